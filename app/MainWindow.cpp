@@ -1,0 +1,27 @@
+#include "MainWindow.h"
+#include "ProcessState.h"
+#include "ui/ContentComp.h"
+
+MainWindow::MainWindow (juce::String commandLine)
+    : DocumentWindow ({}, juce::Colour (0xffeff2f3), DocumentWindow::closeButton, true)
+{
+    // Everything the command line asks for happens here, before the window has a title.
+    contentComp = new ContentComp (this, commandLine);
+    setResizable (true, false);
+    setContentOwned (contentComp, false);
+    setName (contentComp->firmware->getTitle());
+    setVisible (true);
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::closeButtonPressed()
+{
+    if (contentComp != nullptr && contentComp->protocol != nullptr)
+    {
+        contentComp->protocol->signalThreadShouldExit();
+        contentComp->protocol->waitForThreadToExit (5000);
+    }
+
+    requestApplicationQuit();
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+class ContentComp;
+
+/** The fixed 650 by 400 main window, titled from the firmware image in use, showing the
+    update panel. Message thread only. */
+class MainWindow : public juce::DocumentWindow
+{
+public:
+    explicit MainWindow (juce::String commandLine);
+    ~MainWindow() override;
+
+    /** Stops the upload (waiting up to 5 s for its thread) and asks the application to quit. */
+    void closeButtonPressed() override;
+
+private:
+    ContentComp* contentComp = nullptr; // owned by the window as its content
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
+};

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <functional>
+
+/** Set once from the command line while the panel is built (message thread), before any
+    upload thread starts; read by the upload protocols when an upload ends. */
+extern bool autoupdate;
+
+/** Asks the running application to quit, from any thread. */
+void requestApplicationQuit();
+
+/** Replaces what requestApplicationQuit does; an empty function restores the real one,
+    which calls systemRequestedQuit() on the running JUCEApplication. For tests. */
+void setQuitRequestHandler (std::function<void()> handler);

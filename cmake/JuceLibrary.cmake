@@ -1,0 +1,35 @@
+# The JUCE modules are compiled once, into one static library that the app, the
+# project's own libraries and every test executable link.
+add_library(brellomat_juce STATIC)
+
+target_link_libraries(brellomat_juce
+    PRIVATE
+        juce::juce_core
+        juce::juce_events
+        juce::juce_data_structures
+        juce::juce_graphics
+        juce::juce_gui_basics
+        juce::juce_audio_basics
+        juce::juce_audio_devices
+    PUBLIC
+        juce::juce_recommended_config_flags
+        juce::pkgconfig_JUCE_IMG_LINUX_DEPS
+        ZLIB::ZLIB)
+
+target_compile_definitions(brellomat_juce
+    PUBLIC
+        JUCE_STANDALONE_APPLICATION=1
+        JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
+        JUCE_MODAL_LOOPS_PERMITTED=1
+        JUCE_WEB_BROWSER=0
+        JUCE_USE_CURL=0
+        JUCE_DISPLAY_SPLASH_SCREEN=0
+        JUCE_REPORT_APP_USAGE=0)
+
+# Whoever links the library sees the module headers and the same configuration,
+# without compiling the module sources again.
+target_include_directories(brellomat_juce SYSTEM INTERFACE
+    $<TARGET_PROPERTY:brellomat_juce,INCLUDE_DIRECTORIES>)
+target_compile_definitions(brellomat_juce INTERFACE
+    $<TARGET_PROPERTY:brellomat_juce,COMPILE_DEFINITIONS>)
+set_target_properties(brellomat_juce PROPERTIES POSITION_INDEPENDENT_CODE ON)

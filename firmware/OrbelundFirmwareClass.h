@@ -1,0 +1,14 @@
+#pragma once
+
+#include "FirmwareBaseClass.h"
+
+/** The firmware image built into the application: 297 SysEx messages, 47,218 bytes,
+    product "Orbelund" (renamed by the panel), version "1.1.01", revision 353. */
+class OrbelundFirmwareClass : public FirmwareBaseClass
+{
+public:
+    OrbelundFirmwareClass();
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrbelundFirmwareClass)
+};

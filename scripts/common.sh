@@ -1,0 +1,35 @@
+# Shared by run.sh, test.sh and bench.sh: installs what is missing and builds.
+# Usage from a script: source "$(dirname "$0")/common.sh"
+
+set -euo pipefail
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+
+PACKAGES=(juce-modules-source cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev
+          xvfb xauth fonts-dejavu-core imagemagick xdotool x11-utils ccache)
+
+install_packages() {
+    local missing=()
+    for p in "${PACKAGES[@]}" "$@"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+
+    echo "Installing: ${missing[*]}"
+    local sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo="sudo"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+# build <dir> <cmake build type> <sanitizer or ""> [ninja targets...]
+build() {
+    local dir="$1" type="$2" sanitizer="$3"
+    shift 3
+    export CCACHE_SLOPPINESS=time_macros
+    cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" \
+          -DBRELLOMAT_SANITIZER="$sanitizer" -DBUILD_TESTING=ON >/dev/null
+    ninja -C "$dir" "$@"
+}
+
+APP_BINARY_SUBPATH="app/Brellomat_artefacts"

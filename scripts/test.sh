@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds and runs the whole test suite.
+#   scripts/test.sh                      Release build, every test
+#   scripts/test.sh --sanitizer address  AddressSanitizer + UndefinedBehaviorSanitizer, every test
+#   scripts/test.sh --sanitizer thread   ThreadSanitizer, the concurrency tests
+# Starts its own Xvfb when there is no display.
+source "$(dirname "$0")/common.sh"
+
+sanitizer=""
+if [ "${1:-}" = "--sanitizer" ]; then
+    sanitizer="${2:?--sanitizer takes address or thread}"
+fi
+
+install_packages
+
+case "$sanitizer" in
+    "")      dir="$ROOT/build/release"; type=Release; selection=() ;;
+    address) dir="$ROOT/build/asan";    type=RelWithDebInfo; selection=() ;;
+    thread)  dir="$ROOT/build/tsan";    type=RelWithDebInfo; selection=(-R 'Concurrency') ;;
+    *) echo "unknown sanitizer: $sanitizer" >&2; exit 2 ;;
+esac
+
+build "$dir" "$type" "$sanitizer"
+
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
+export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$ROOT/tests/lsan.supp:print_suppressions=0}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$ROOT/tests/tsan.supp}"
+
+xvfb_pid=""
+cleanup() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true; }
+trap cleanup EXIT
+
+if [ -z "${DISPLAY:-}" ]; then
+    exec {fd}<> <(:)
+    Xvfb -displayfd "$fd" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    xvfb_pid=$!
+    read -r -t 15 -u "$fd" display_number || { echo "Xvfb did not start" >&2; exit 1; }
+    export DISPLAY=":$display_number"
+fi
+
+cd "$dir"
+ctest --output-on-failure --timeout 600 -j 2 "${selection[@]}"

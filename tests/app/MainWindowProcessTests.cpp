@@ -1,0 +1,39 @@
+#include "support/AppProcess.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+std::string windowsNamed (const std::string& title)
+{
+    return runCommand ("xdotool search --name '^" + title + "$'");
+}
+} // namespace
+
+TEST (MainWindowProcess, ShowsTitledFixedWindowAsSingleInstance)
+{
+    ASSERT_NE (std::getenv ("DISPLAY"), nullptr) << "needs an X display (the test command starts Xvfb)";
+
+    const std::string title = "Plinx version 1.1.01 - R353";
+    AppProcess first ({});
+
+    const auto window = waitForCommandOutput ("xdotool search --sync --name '^" + title + "$' | head -n 1");
+    ASSERT_FALSE (window.empty()) << "no window titled \"" << title << "\"\n" << first.standardError();
+
+    EXPECT_EQ (runCommand ("xprop -id " + window + " WM_NAME | cut -d= -f2-"), "\"" + title + "\"");
+    EXPECT_EQ (runCommand ("xwininfo -id " + window + " | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w \"x\" h}'"),
+               "650x400");
+
+    AppProcess second ({ "--autoupdate" });
+    const auto secondStatus = second.waitForExit (15000);
+    ASSERT_TRUE (secondStatus.has_value()) << "a second instance kept running";
+    EXPECT_EQ (*secondStatus, 0);
+    EXPECT_EQ (runCommand ("xdotool search --name '^" + title + "$' | wc -l"), "1");
+    EXPECT_TRUE (first.isRunning());
+
+    pressCloseButton (window);
+    const auto firstStatus = first.waitForExit (15000);
+    ASSERT_TRUE (firstStatus.has_value()) << "the close button did not end the application";
+    EXPECT_EQ (*firstStatus, 0);
+    EXPECT_TRUE (windowsNamed (title).empty());
+}

@@ -1,0 +1,144 @@
+#include "AppProcess.h"
+
+#include <juce_core/juce_core.h>
+
+#include <fcntl.h>
+#include <csignal>
+#include <cstdio>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+AppProcess::AppProcess (std::vector<std::string> arguments, std::map<std::string, std::string> environment)
+{
+    stderrPath = juce::File::createTempFile (".stderr").getFullPathName().toStdString();
+
+    std::vector<std::string> env;
+
+    for (auto** e = environ; *e != nullptr; ++e)
+    {
+        const std::string entry (*e);
+        const auto name = entry.substr (0, entry.find ('='));
+
+        if (environment.count (name) == 0)
+            env.push_back (entry);
+    }
+
+    for (const auto& [name, value] : environment)
+        env.push_back (name + "=" + value);
+
+    arguments.insert (arguments.begin(), BRELLOMAT_APP);
+
+    std::vector<char*> argv, envp;
+
+    for (auto& a : arguments)
+        argv.push_back (a.data());
+
+    for (auto& e : env)
+        envp.push_back (e.data());
+
+    argv.push_back (nullptr);
+    envp.push_back (nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+
+    if (posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
+        pid = -1;
+
+    posix_spawn_file_actions_destroy (&actions);
+}
+
+AppProcess::~AppProcess()
+{
+    kill();
+    std::remove (stderrPath.c_str());
+}
+
+bool AppProcess::isRunning()
+{
+    return pid > 0 && ! exitStatus && ! waitForExit (0);
+}
+
+std::optional<int> AppProcess::waitForExit (int timeoutMilliseconds)
+{
+    if (exitStatus || pid <= 0)
+        return exitStatus;
+
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMilliseconds;
+
+    for (;;)
+    {
+        int status = 0;
+
+        if (waitpid (pid, &status, WNOHANG) == pid)
+        {
+            exitStatus = WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
+            return exitStatus;
+        }
+
+        if (juce::Time::getMillisecondCounter() >= end)
+            return std::nullopt;
+
+        juce::Thread::sleep (20);
+    }
+}
+
+void AppProcess::kill()
+{
+    if (pid <= 0 || exitStatus)
+        return;
+
+    ::kill (pid, SIGTERM);
+
+    if (! waitForExit (5000))
+    {
+        ::kill (pid, SIGKILL);
+        waitForExit (5000);
+    }
+}
+
+std::string AppProcess::standardError() const
+{
+    return juce::File (stderrPath).loadFileAsString().toStdString();
+}
+
+std::string runCommand (const std::string& command)
+{
+    std::string output;
+
+    if (auto* pipe = popen ((command + " 2>/dev/null").c_str(), "r"))
+    {
+        char buffer[512];
+
+        while (auto n = fread (buffer, 1, sizeof (buffer), pipe))
+            output.append (buffer, n);
+
+        pclose (pipe);
+    }
+
+    return juce::String (output).trim().toStdString();
+}
+
+std::string waitForCommandOutput (const std::string& command, int timeoutMilliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMilliseconds;
+
+    for (;;)
+    {
+        auto output = runCommand (command);
+
+        if (! output.empty() || juce::Time::getMillisecondCounter() >= end)
+            return output;
+
+        juce::Thread::sleep (100);
+    }
+}
+
+void pressCloseButton (const std::string& window)
+{
+    runCommand ("xdotool mousemove --window " + window + " 629 15 click 1");
+}
