@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +15,15 @@ extern char** environ;
 AppProcess::AppProcess (std::vector<std::string> arguments, std::map<std::string, std::string> environment)
 {
     stderrPath = juce::File::createTempFile (".stderr").getFullPathName().toStdString();
+
+    // The X libraries that JUCE loads at run time and unloads at exit leave allocations that
+    // LeakSanitizer can only show as "<unknown module>"; leaks in the project's own code are
+    // caught in-process by the unit tests instead.
+    if (environment.count ("ASAN_OPTIONS") == 0)
+    {
+        const auto* inherited = std::getenv ("ASAN_OPTIONS");
+        environment["ASAN_OPTIONS"] = std::string (inherited != nullptr ? inherited : "") + ":detect_leaks=0";
+    }
 
     std::vector<std::string> env;
 

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "transport/VirtualMidiService.h"
+
+/** Virtual MIDI ports that stand in for the process's MIDI service while they live. */
+struct VirtualPorts
+{
+    VirtualPorts (int numOutputs, int numInputs = 0, juce::File captureFolder = {})
+        : service (numOutputs, numInputs, std::move (captureFolder)), override (service)
+    {
+    }
+
+    VirtualMidiService service;
+    MidiService::ScopedOverride override;
+};

@@ -1,0 +1,498 @@
+#include "support/MessageLoop.h"
+#include "support/VirtualPorts.h"
+#include "transport/MidiInterfaceClass.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using Bytes = std::vector<juce::uint8>;
+
+struct ChangeCounter : juce::ChangeListener
+{
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++calls; }
+    int calls = 0;
+};
+
+template <typename Type>
+Type* childNamed (juce::Component& parent, const juce::String& name)
+{
+    for (auto* child : parent.getChildren())
+        if (child->getName() == name)
+            return dynamic_cast<Type*> (child);
+
+    return nullptr;
+}
+
+juce::Label* labelAttachedTo (juce::Component& parent, juce::Component& owner)
+{
+    for (auto* child : parent.getChildren())
+        if (auto* label = dynamic_cast<juce::Label*> (child); label != nullptr && label->getAttachedComponent() == &owner)
+            return label;
+
+    return nullptr;
+}
+
+struct SelectorItem
+{
+    juce::String text;
+    int id;
+    bool operator== (const SelectorItem& other) const { return text == other.text && id == other.id; }
+};
+
+std::vector<SelectorItem> itemsOf (juce::ComboBox& box)
+{
+    std::vector<SelectorItem> items;
+
+    for (juce::PopupMenu::MenuItemIterator it (*box.getRootMenu()); it.next();)
+    {
+        const auto& item = it.getItem();
+        items.push_back ({ item.isSeparator ? juce::String ("---") : item.text, item.itemID });
+    }
+
+    return items;
+}
+
+/** A transport with its selectors laid out, listened to, and its start-up notification delivered. */
+struct Transport
+{
+    Transport (bool output, bool input) : midi (output, input)
+    {
+        midi.setSize (400, midi.getHeight());
+        midi.addChangeListener (&changes);
+        pumpMessages();
+        changes.calls = 0;
+    }
+
+    ~Transport() { midi.removeChangeListener (&changes); }
+
+    juce::ComboBox& outputSelector() { return *childNamed<juce::ComboBox> (midi, "Output Selector"); }
+    juce::ComboBox& inputSelector() { return *childNamed<juce::ComboBox> (midi, "Input Selector"); }
+
+    void pick (juce::ComboBox& selector, int id)
+    {
+        selector.setSelectedId (id, juce::sendNotificationAsync);
+        pumpMessages();
+    }
+
+    MidiInterfaceClass midi;
+    ChangeCounter changes;
+};
+} // namespace
+
+TEST (TransportSelector, ListsPortsUnderDisconnected)
+{
+    struct Case
+    {
+        int ports;
+        std::vector<SelectorItem> items;
+    };
+
+    const Case cases[] = {
+        { 0, { { "(Disconnected)", 1 }, { "---", 0 } } },
+        { 3, { { "(Disconnected)", 4 }, { "---", 0 }, { "Virtual Out 1", 1 }, { "Virtual Out 2", 2 }, { "Virtual Out 3", 3 } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        VirtualPorts ports (c.ports);
+        Transport transport (true, false);
+        auto& selector = transport.outputSelector();
+
+        EXPECT_EQ (itemsOf (selector), c.items) << c.ports << " ports";
+        EXPECT_EQ (selector.getSelectedId(), c.ports + 1);
+        EXPECT_EQ (selector.getText(), "(Disconnected)");
+        EXPECT_FALSE (transport.midi.IsConnected());
+    }
+}
+
+TEST (TransportSelector, StartUpNotificationBroadcastsOnce)
+{
+    VirtualPorts ports (2);
+    MidiInterfaceClass midi (true, false);
+    ChangeCounter changes;
+    midi.addChangeListener (&changes);
+
+    pumpMessages();
+    EXPECT_EQ (changes.calls, 1);
+    EXPECT_FALSE (midi.IsConnected());
+    EXPECT_TRUE (ports.service.getEvents().isEmpty());
+    midi.removeChangeListener (&changes);
+}
+
+TEST (TransportSelector, PickingPortAndDisconnectedBroadcastsOnceEach)
+{
+    VirtualPorts ports (3);
+    Transport transport (true, false);
+    auto& selector = transport.outputSelector();
+
+    transport.pick (selector, 2);
+    EXPECT_EQ (transport.changes.calls, 1);
+    EXPECT_TRUE (transport.midi.IsConnected());
+    EXPECT_EQ (ports.service.getEvents(), juce::StringArray { "open out 2" });
+
+    transport.pick (selector, 3);
+    EXPECT_EQ (transport.changes.calls, 2);
+    EXPECT_EQ (ports.service.getEvents(), (juce::StringArray { "open out 2", "close out 2", "open out 3" }));
+
+    transport.pick (selector, 4); // "(Disconnected)"
+    EXPECT_EQ (transport.changes.calls, 3);
+    EXPECT_FALSE (transport.midi.IsConnected());
+    EXPECT_EQ (ports.service.getEvents().joinIntoString (","), "open out 2,close out 2,open out 3,close out 3");
+
+    transport.pick (selector, 4); // already selected: no change reported by the box
+    EXPECT_EQ (transport.changes.calls, 3);
+}
+
+TEST (TransportSelector, PortThatFailsToOpenLeavesOutputClosed)
+{
+    VirtualPorts ports (3);
+    ports.service.failToOpenOutput (1);
+    Transport transport (true, false);
+
+    transport.pick (transport.outputSelector(), 1);
+    EXPECT_TRUE (transport.midi.IsConnected());
+
+    transport.pick (transport.outputSelector(), 2);
+    EXPECT_EQ (transport.changes.calls, 2);
+    EXPECT_FALSE (transport.midi.IsConnected());
+    EXPECT_EQ (ports.service.getEvents().joinIntoString (","), "open out 1,close out 1");
+}
+
+TEST (TransportSelector, SetOutputDeviceBroadcastsNowAndAgainOnTheSelectorsNotification)
+{
+    struct Case
+    {
+        int id;
+        bool openAtOnce;
+        int selectedAfterwards;
+        const char* events;
+        bool connectedAfterwards;
+    };
+
+    // Three ports: 1 … 3 are ports, 4 is "(Disconnected)", anything else has no entry.
+    const Case cases[] = {
+        { 2, true, 2, "open out 2,close out 2,open out 2", true },
+        { 7, false, 0, "", false },
+        { 0, false, 0, "", false },
+        { -1, false, 0, "", false },
+        { 4, false, 4, "", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("setOutputDevice (" + std::to_string (c.id) + ")");
+        VirtualPorts ports (3);
+        Transport transport (true, false);
+        transport.pick (transport.outputSelector(), 1); // something open to be closed
+        transport.changes.calls = 0;
+
+        transport.midi.setOutputDevice (c.id);
+        EXPECT_EQ (transport.midi.IsConnected(), c.openAtOnce);
+        transport.midi.dispatchPendingMessages(); // the broadcast made by the call itself
+        EXPECT_EQ (transport.changes.calls, 1);
+
+        pumpMessages(); // the selector's own notification, and a second broadcast
+        EXPECT_EQ (transport.changes.calls, 2);
+        EXPECT_EQ (transport.outputSelector().getSelectedId(), c.selectedAfterwards);
+        EXPECT_EQ (transport.midi.IsConnected(), c.connectedAfterwards);
+
+        auto events = ports.service.getEvents();
+        events.removeRange (0, 2); // "open out 1" from the pick, "close out 1" from setOutputDevice
+        EXPECT_EQ (events.joinIntoString (","), c.events);
+    }
+}
+
+TEST (TransportSelector, BothSelectorsLayoutColoursAndConnection)
+{
+    VirtualPorts ports (2, 2);
+    Transport transport (true, true);
+    auto& midi = transport.midi;
+    auto& output = transport.outputSelector();
+    auto& input = transport.inputSelector();
+
+    EXPECT_EQ (midi.getHeight(), 100);
+    midi.setSize (300, 100);
+    EXPECT_EQ (output.getBounds(), juce::Rectangle<int> (0, 20, 300, 30));
+    EXPECT_EQ (input.getBounds(), juce::Rectangle<int> (0, 70, 300, 30));
+    EXPECT_EQ (output.findColour (juce::ComboBox::buttonColourId), juce::Colours::white);
+    EXPECT_FALSE (input.isColourSpecified (juce::ComboBox::buttonColourId));
+
+    auto* outputLabel = labelAttachedTo (midi, output);
+    auto* inputLabel = labelAttachedTo (midi, input);
+    ASSERT_NE (outputLabel, nullptr);
+    ASSERT_NE (inputLabel, nullptr);
+    EXPECT_EQ (outputLabel->getText(), "Select an output device:");
+    EXPECT_EQ (inputLabel->getText(), "Select an input device:");
+    EXPECT_FALSE (outputLabel->isAttachedOnLeft());
+    EXPECT_EQ (outputLabel->getBottom(), output.getY());
+    EXPECT_EQ (inputLabel->getBottom(), input.getY());
+
+    transport.pick (output, 1);
+    EXPECT_FALSE (midi.IsConnected()); // needs both
+    transport.pick (input, 2);
+    EXPECT_TRUE (midi.IsConnected());
+    transport.pick (input, 3);
+    EXPECT_FALSE (midi.IsConnected());
+    EXPECT_EQ (ports.service.getEvents().joinIntoString (","),
+               "open out 1,open in 2,start in 2,stop in 2,close in 2");
+}
+
+TEST (TransportSelector, OneOrNoSelector)
+{
+    struct Case
+    {
+        bool output, input;
+        int children;
+        int selectorY;
+    };
+
+    const Case cases[] = { { true, false, 2, 20 }, { false, true, 2, 20 }, { false, false, 0, -1 } };
+
+    for (const auto& c : cases)
+    {
+        VirtualPorts ports (1, 1);
+        Transport transport (c.output, c.input);
+        transport.midi.setSize (250, 50);
+
+        EXPECT_EQ (transport.midi.getHeight(), 50);
+        EXPECT_EQ (transport.midi.getNumChildComponents(), c.children);
+        EXPECT_FALSE (transport.midi.IsConnected());
+
+        if (c.selectorY >= 0)
+        {
+            auto& selector = c.output ? transport.outputSelector() : transport.inputSelector();
+            EXPECT_EQ (selector.getBounds(), juce::Rectangle<int> (0, c.selectorY, 250, 30));
+            transport.pick (selector, 1);
+            EXPECT_TRUE (transport.midi.IsConnected());
+        }
+    }
+}
+
+TEST (TransportSelector, DestructionClosesInputBeforeOutput)
+{
+    VirtualPorts ports (1, 1);
+    {
+        Transport transport (true, true);
+        transport.pick (transport.outputSelector(), 1);
+        transport.pick (transport.inputSelector(), 1);
+    }
+
+    EXPECT_EQ (ports.service.getEvents().joinIntoString (","),
+               "open out 1,open in 1,start in 1,close in 1,close out 1");
+}
+
+//==============================================================================
+TEST (TransportTx, SendsBytesUnchangedOnlyThroughAnOpenPort)
+{
+    VirtualPorts ports (2);
+    Transport transport (true, false);
+
+    Bytes sysex (160, 0x11);
+    sysex.front() = 0xf0;
+    sysex.back() = 0xf7;
+    Bytes block (64);
+
+    for (size_t i = 0; i < block.size(); ++i)
+        block[i] = (juce::uint8) (i * 7 + 0x20); // not a MIDI message: no status byte first
+
+    EXPECT_EQ (transport.midi.Tx (sysex.data(), sysex.size()), 0); // no port: dropped
+    transport.pick (transport.outputSelector(), 2);
+    EXPECT_EQ (transport.midi.Tx (sysex.data(), sysex.size()), 0);
+    EXPECT_EQ (transport.midi.Tx (block.data(), block.size()), 0);
+
+    EXPECT_TRUE (ports.service.sentTo (0).empty());
+    const auto sent = ports.service.sentTo (1);
+    ASSERT_EQ (sent.size(), 2u);
+    EXPECT_EQ (sent[0].bytes, sysex);
+    EXPECT_EQ (sent[1].bytes, block);
+    EXPECT_LE (sent[0].microseconds, sent[1].microseconds);
+}
+
+TEST (TransportTx, UnpluggedPortDropsEveryLaterMessage)
+{
+    VirtualPorts ports (1);
+    Transport transport (true, false);
+    transport.pick (transport.outputSelector(), 1);
+    const Bytes note { 0x90, 0x40, 0x7f };
+
+    transport.midi.Tx (note.data(), note.size());
+    ports.service.unplugOutput (0);
+    transport.midi.Tx (note.data(), note.size());
+
+    EXPECT_EQ (ports.service.sentTo (0).size(), 1u);
+    EXPECT_TRUE (transport.midi.IsConnected()); // nothing tells the transport
+}
+
+TEST (TransportTx, CaptureFileHasOneFlushedLinePerMessage)
+{
+    const auto folder = juce::File::createTempFile ("capture");
+    ASSERT_TRUE (folder.createDirectory());
+    {
+        VirtualPorts ports (2, 0, folder);
+        Transport transport (true, false);
+        transport.pick (transport.outputSelector(), 2);
+
+        const Bytes first { 0xf0, 0x00, 0x7e, 0x0a, 0xf7 }, second { 0xc0, 0x05 };
+        transport.midi.Tx (first.data(), first.size());
+        transport.midi.Tx (second.data(), second.size());
+
+        // Read while the port is still open: every line is on disk already.
+        juce::StringArray lines;
+        lines.addLines (folder.getChildFile ("out-2.tsv").loadFileAsString());
+        lines.removeEmptyStrings();
+        ASSERT_EQ (lines.size(), 2);
+
+        const auto sent = ports.service.sentTo (1);
+        EXPECT_EQ (lines[0], juce::String (sent[0].microseconds) + "\t5\tF0 00 7E 0A F7");
+        EXPECT_EQ (lines[1], juce::String (sent[1].microseconds) + "\t2\tC0 05");
+        EXPECT_FALSE (folder.getChildFile ("out-1.tsv").exists());
+    }
+    folder.deleteRecursively();
+}
+
+//==============================================================================
+namespace
+{
+struct ReceivingTransport : Transport
+{
+    explicit ReceivingTransport (VirtualPorts& p) : Transport (false, true), ports (p)
+    {
+        pick (inputSelector(), 1);
+    }
+
+    void arrive (const Bytes& bytes, size_t pieceSize = 0, int input = 0)
+    {
+        ports.service.deliverToInput (input, bytes, pieceSize);
+    }
+
+    Bytes read (unsigned long length)
+    {
+        Bytes buffer (length + 4, 0xee);
+        const auto count = midi.Rx (buffer.data(), length);
+        EXPECT_GE (count, 0);
+        EXPECT_EQ (buffer[length], 0xee) << "Rx wrote past the length";
+        buffer.resize ((size_t) count);
+        return buffer;
+    }
+
+    VirtualPorts& ports;
+};
+
+Bytes sequence (int count, int from = 0)
+{
+    Bytes bytes;
+
+    for (int i = 0; i < count; ++i)
+        bytes.push_back ((juce::uint8) ((from + i) % 128));
+
+    return bytes;
+}
+} // namespace
+
+TEST (TransportRx, ReadsInPiecesOldestFirst)
+{
+    VirtualPorts ports (0, 1);
+    ReceivingTransport transport (ports);
+
+    transport.arrive ({ 0x90, 0x3c, 0x64 });
+    EXPECT_EQ (transport.read (2), (Bytes { 0x90, 0x3c }));
+    EXPECT_EQ (transport.read (10), (Bytes { 0x64 }));
+    EXPECT_EQ (transport.read (10), Bytes {});
+    EXPECT_EQ (transport.read (0), Bytes {});
+}
+
+TEST (TransportRx, OverrunKeepsOnlyTheNewestBytes)
+{
+    struct Case
+    {
+        int arriving;
+        int readable;
+    };
+
+    const Case cases[] = { { 255, 255 }, { 256, 0 }, { 300, 44 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::to_string (c.arriving) + " bytes");
+        VirtualPorts ports (0, 1);
+        ReceivingTransport transport (ports);
+
+        // Four-byte SysEx messages, and a shorter message for the rest: bytes 0 … arriving - 1.
+        Bytes all;
+        for (int start = 0; start < c.arriving; start += 4)
+        {
+            const auto length = std::min (4, c.arriving - start);
+            const auto a = (juce::uint8) (start % 128), b = (juce::uint8) ((start + 1) % 128);
+            const Bytes message = length == 4 ? Bytes { 0xf0, a, b, 0xf7 }
+                                : length == 3 ? Bytes { 0xf0, a, 0xf7 }
+                                : length == 2 ? Bytes { 0xf0, 0xf7 }
+                                              : Bytes { 0xf8 };
+            transport.arrive (message);
+            all.insert (all.end(), message.begin(), message.end());
+        }
+
+        ASSERT_EQ ((int) all.size(), c.arriving);
+        EXPECT_EQ (transport.read (1000), Bytes (all.end() - c.readable, all.end()));
+    }
+}
+
+TEST (TransportRx, ReadsAcrossTheEndOfTheRing)
+{
+    VirtualPorts ports (0, 1);
+    ReceivingTransport transport (ports);
+
+    const Bytes filler { 0xf0, 0x01, 0x02, 0x03, 0x04, 0x05, 0xf7 };
+    for (int i = 0; i < 36; ++i) // 252 bytes in and out
+    {
+        transport.arrive (filler);
+        ASSERT_EQ (transport.read (100), filler);
+    }
+
+    transport.arrive ({ 0x90, 0x3c }); // positions 252, 253
+    EXPECT_EQ (transport.read (2), (Bytes { 0x90, 0x3c }));
+    transport.arrive ({ 0xf0, 0x11, 0x22, 0xf7 }); // positions 254, 255, 0, 1
+    EXPECT_EQ (transport.read (10), (Bytes { 0xf0, 0x11, 0x22, 0xf7 }));
+}
+
+TEST (TransportRx, SysexInPiecesArrivesWhole)
+{
+    VirtualPorts ports (0, 1);
+    ReceivingTransport transport (ports);
+
+    Bytes sysex { 0xf0 };
+    const auto body = sequence (40, 3);
+    sysex.insert (sysex.end(), body.begin(), body.end());
+    sysex.push_back (0xf7);
+
+    transport.arrive (Bytes (sysex.begin(), sysex.begin() + 16));
+    EXPECT_EQ (transport.read (100), Bytes {}); // not complete yet
+    transport.arrive (Bytes (sysex.begin() + 16, sysex.end()), 7);
+    EXPECT_EQ (transport.read (100), sysex);
+}
+
+TEST (TransportRx, NothingWithoutAnOpenInputButBytesKeptAcrossPorts)
+{
+    VirtualPorts ports (0, 2);
+    ReceivingTransport transport (ports);
+
+    transport.arrive ({ 0x90, 0x01, 0x02 });
+    transport.pick (transport.inputSelector(), 3); // "(Disconnected)"
+    EXPECT_EQ (transport.read (10), Bytes {});     // closed: waiting bytes stay
+
+    transport.pick (transport.inputSelector(), 2);
+    transport.arrive ({ 0x80, 0x03, 0x04 }, 0, 1);
+    EXPECT_EQ (transport.read (10), (Bytes { 0x90, 0x01, 0x02, 0x80, 0x03, 0x04 }));
+}
+
+TEST (TransportRx, InputThatFailsToOpen)
+{
+    VirtualPorts ports (0, 2);
+    ports.service.failToOpenInput (1);
+    ReceivingTransport transport (ports);
+    EXPECT_TRUE (transport.midi.IsConnected());
+
+    transport.pick (transport.inputSelector(), 2);
+    EXPECT_FALSE (transport.midi.IsConnected());
+    EXPECT_EQ (transport.read (10), Bytes {});
+}

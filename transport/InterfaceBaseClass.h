@@ -1,0 +1,26 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** The transport that the upload engine sends through: a component carrying its own
+    device controls, and a change broadcaster that says the connection may have changed.
+    Listeners read the new state with IsConnected(). */
+class InterfaceBaseClass : public juce::Component, public juce::ChangeBroadcaster
+{
+public:
+    /** Copies up to length received bytes into buffer; returns how many. */
+    virtual int Rx (void* buffer, unsigned long length) = 0;
+
+    /** Sends length bytes as one message, unchanged. Called on the upload thread. */
+    virtual int Tx (const void* data, unsigned long length) = 0;
+
+    /** Whether the transport is ready for an upload. Message thread. */
+    virtual bool IsConnected() = 0;
+
+    /** The height the transport's component needs (not the height it has been given). */
+    virtual int getHeight() = 0;
+
+    /** Select and open a port by device id, as a user's choice in the selector would. */
+    virtual void setOutputDevice (int id) = 0;
+    virtual void setInputDevice (int id) = 0;
+};

@@ -1,0 +1,224 @@
+#include "MidiInterfaceClass.h"
+
+MidiInterfaceClass::MidiInterfaceClass (bool withOutputSelector, bool withInputSelector)
+    : midiService (MidiService::instance()),
+      hasInputSelector (withInputSelector),
+      hasOutputSelector (withOutputSelector)
+{
+    if (hasOutputSelector)
+    {
+        outputDeviceNames = midiService.getOutputNames();
+        numOutputDevices = outputDeviceNames.size();
+        outputSelector = makeSelector ("Output Selector", "Select an output device:", outputDeviceNames, outputLabel);
+        outputSelector->setColour (juce::ComboBox::buttonColourId, juce::Colours::white);
+    }
+
+    if (hasInputSelector)
+    {
+        inputDeviceNames = midiService.getInputNames();
+        numInputDevices = inputDeviceNames.size();
+        inputSelector = makeSelector ("Input Selector", "Select an input device:", inputDeviceNames, inputLabel);
+    }
+}
+
+juce::ComboBox* MidiInterfaceClass::makeSelector (const juce::String& name, const juce::String& labelText,
+                                                  const juce::StringArray& names, juce::Label*& label)
+{
+    auto* selector = new juce::ComboBox (name);
+    addAndMakeVisible (selector, -1);
+
+    label = new juce::Label (juce::String(), labelText);
+    label->attachToComponent (selector, false);
+
+    selector->addItem ("(Disconnected)", names.size() + 1);
+    selector->addSeparator();
+
+    for (int k = 1; k <= names.size(); ++k)
+        selector->addItem (names[k - 1], k);
+
+    // The notification arrives on the first pass of the message loop and takes the
+    // disconnect path, so listeners hear from the transport once after start-up.
+    selector->setSelectedId (names.size() + 1, juce::sendNotificationAsync);
+    selector->addListener (this);
+    return selector;
+}
+
+MidiInterfaceClass::~MidiInterfaceClass()
+{
+    deleteAllChildren();
+    delete midiInput.exchange (nullptr);
+
+    const juce::ScopedLock sl (outputLock);
+    delete midiOutput;
+    midiOutput = nullptr;
+}
+
+//==============================================================================
+int MidiInterfaceClass::Tx (const void* data, unsigned long length)
+{
+    const juce::ScopedLock sl (outputLock);
+
+    if (midiOutput != nullptr && length > 0)
+        midiOutput->sendMessageNow (juce::MidiMessage (data, (int) length, 0));
+
+    return 0;
+}
+
+int MidiInterfaceClass::Rx (void* buffer, unsigned long length)
+{
+    if (midiInput.load() == nullptr || length == 0)
+        return 0;
+
+    auto* out = static_cast<juce::uint8*> (buffer);
+    auto readIndex = rxReadIndex.load (std::memory_order_relaxed);
+    const auto writeIndex = rxWriteIndex.load (std::memory_order_acquire);
+    unsigned long count = 0;
+
+    while (count < length && readIndex != writeIndex)
+    {
+        out[count++] = rxBuffer[readIndex].load (std::memory_order_relaxed);
+        readIndex = (readIndex + 1) % ringSize;
+    }
+
+    rxReadIndex.store (readIndex, std::memory_order_release);
+    return (int) count;
+}
+
+void MidiInterfaceClass::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message)
+{
+    const auto* data = message.getRawData();
+    const auto size = message.getRawDataSize();
+    auto writeIndex = rxWriteIndex.load (std::memory_order_relaxed);
+
+    // No test for a full ring: a writer that laps the reader overwrites the oldest bytes,
+    // and the ring then reads as holding only the newest (count mod 256).
+    for (int i = 0; i < size; ++i)
+    {
+        rxBuffer[writeIndex].store (data[i], std::memory_order_relaxed);
+        writeIndex = (writeIndex + 1) % ringSize;
+        rxWriteIndex.store (writeIndex, std::memory_order_release);
+    }
+}
+
+//==============================================================================
+bool MidiInterfaceClass::IsConnected()
+{
+    const bool outputOpen = midiOutput != nullptr; // written only on this (message) thread
+    const bool inputOpen = midiInput.load() != nullptr;
+
+    if (hasOutputSelector && hasInputSelector)
+        return outputOpen && inputOpen;
+
+    if (hasOutputSelector)
+        return outputOpen;
+
+    if (hasInputSelector)
+        return inputOpen;
+
+    return false;
+}
+
+int MidiInterfaceClass::getHeight()
+{
+    return hasOutputSelector && hasInputSelector ? 100 : 50;
+}
+
+void MidiInterfaceClass::resized()
+{
+    if (outputSelector != nullptr)
+        outputSelector->setBounds (0, 20, outputSelector->getParentWidth(), 30);
+
+    if (inputSelector != nullptr)
+        inputSelector->setBounds (0, outputSelector != nullptr ? 70 : 20, inputSelector->getParentWidth(), 30);
+}
+
+//==============================================================================
+void MidiInterfaceClass::setOutputDevice (int id)
+{
+    outputSelector->setSelectedId (id, juce::sendNotificationAsync);
+    sendChangeMessage();
+    openOutputDevice (id);
+}
+
+void MidiInterfaceClass::setInputDevice (int id)
+{
+    inputSelector->setSelectedId (id, juce::sendNotificationAsync);
+    sendChangeMessage();
+    openInputDevice (id);
+}
+
+void MidiInterfaceClass::openOutputDevice (int id)
+{
+    const juce::ScopedLock sl (outputLock);
+
+    delete midiOutput;
+    midiOutput = nullptr;
+
+    if (id <= numOutputDevices)
+        midiOutput = midiService.openOutput (id - 1).release();
+}
+
+void MidiInterfaceClass::openInputDevice (int id)
+{
+    delete midiInput.exchange (nullptr);
+
+    if (id <= numInputDevices)
+    {
+        if (auto input = midiService.openInput (id - 1, this))
+        {
+            input->start();
+            midiInput = input.release();
+        }
+    }
+}
+
+void MidiInterfaceClass::setOutputDisconnected()
+{
+    const juce::ScopedLock sl (outputLock);
+    delete midiOutput;
+    midiOutput = nullptr;
+}
+
+void MidiInterfaceClass::setInputDisconnected()
+{
+    if (auto* input = midiInput.exchange (nullptr))
+    {
+        input->stop();
+        delete input;
+    }
+}
+
+void MidiInterfaceClass::comboBoxChanged (juce::ComboBox* box)
+{
+    if (box == outputSelector)
+    {
+        const auto id = outputSelector->getSelectedId();
+
+        if (id <= numOutputDevices)
+        {
+            openOutputDevice (id);
+            sendChangeMessage();
+        }
+        else if (id == numOutputDevices + 1)
+        {
+            setOutputDisconnected();
+            sendChangeMessage();
+        }
+    }
+
+    if (box == inputSelector)
+    {
+        const auto id = inputSelector->getSelectedId();
+
+        if (id <= numInputDevices)
+        {
+            openInputDevice (id);
+            sendChangeMessage();
+        }
+        else if (id == numInputDevices + 1)
+        {
+            setInputDisconnected();
+            sendChangeMessage();
+        }
+    }
+}

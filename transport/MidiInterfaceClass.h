@@ -1,0 +1,77 @@
+#pragma once
+
+#include "InterfaceBaseClass.h"
+#include "MidiService.h"
+
+#include <array>
+#include <atomic>
+
+/** The MIDI transport: an output selector, an input selector or both, each listing the
+    ports found at construction under "(Disconnected)". The port at index k of a list has
+    the device id k + 1; "(Disconnected)" has N + 1.
+
+    Threads: construction, destruction, the selectors, the opening and closing of ports,
+    IsConnected, getHeight and resized run on the message thread; Tx on the upload thread;
+    handleIncomingMidiMessage on the MIDI service's thread; Rx on one thread at a time.
+*/
+class MidiInterfaceClass : public InterfaceBaseClass,
+                           public juce::ComboBox::Listener,
+                           public juce::MidiInputCallback
+{
+public:
+    MidiInterfaceClass (bool withOutputSelector, bool withInputSelector);
+    ~MidiInterfaceClass() override;
+
+    int Rx (void* buffer, unsigned long length) override;
+    int Tx (const void* data, unsigned long length) override;
+    bool IsConnected() override;
+    int getHeight() override;
+    void setOutputDevice (int id) override;
+    void setInputDevice (int id) override;
+
+    /** Close the port of that direction and open the one with this id (none for an id
+        outside 1 … N). */
+    void openOutputDevice (int id);
+    void openInputDevice (int id);
+
+    void setOutputDisconnected();
+    void setInputDisconnected();
+
+    void comboBoxChanged (juce::ComboBox* box) override;
+    void resized() override;
+
+    /** MIDI service thread: appends the message's bytes to the receive ring. */
+    void handleIncomingMidiMessage (juce::MidiInput* source, const juce::MidiMessage& message) override;
+
+private:
+    static constexpr juce::uint32 ringSize = 256;
+
+    juce::ComboBox* makeSelector (const juce::String& name, const juce::String& labelText,
+                                  const juce::StringArray& names, juce::Label*& label);
+
+    MidiService& midiService;
+
+    int numOutputDevices = 0;
+    int numInputDevices = 0;
+    bool hasInputSelector;
+    bool hasOutputSelector;
+    juce::StringArray outputDeviceNames;
+    MidiOutputPort* midiOutput = nullptr;          // owned; guarded by outputLock
+    juce::StringArray inputDeviceNames;
+    std::atomic<MidiInputPort*> midiInput { nullptr }; // owned; written on the message thread
+    juce::ComboBox* outputSelector = nullptr;
+    juce::Label* outputLabel = nullptr;
+    juce::ComboBox* inputSelector = nullptr;
+    juce::Label* inputLabel = nullptr;
+
+    // The receive ring: one producer (the input callback), one consumer (Rx), no lock.
+    std::array<std::atomic<juce::uint8>, ringSize> rxBuffer {};
+    std::atomic<juce::uint32> rxWriteIndex { 0 };
+    std::atomic<juce::uint32> rxReadIndex { 0 };
+
+    // Held by Tx for one send and by every opening and closing of the output port, so the
+    // port never goes away under a send on the upload thread.
+    juce::CriticalSection outputLock;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiInterfaceClass)
+};

@@ -1,0 +1,32 @@
+#include "MidiService.h"
+#include "JuceMidiService.h"
+#include "VirtualMidiService.h"
+
+MidiService* MidiService::overridden = nullptr;
+
+MidiService& MidiService::instance()
+{
+    if (overridden != nullptr)
+        return *overridden;
+
+    static const std::unique_ptr<MidiService> service = []() -> std::unique_ptr<MidiService>
+    {
+        if (auto virtualService = VirtualMidiService::fromEnvironment())
+            return virtualService;
+
+        return std::make_unique<JuceMidiService>();
+    }();
+
+    return *service;
+}
+
+MidiService::ScopedOverride::ScopedOverride (MidiService& replacement)
+    : previous (overridden)
+{
+    overridden = &replacement;
+}
+
+MidiService::ScopedOverride::~ScopedOverride()
+{
+    overridden = previous;
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <juce_audio_devices/juce_audio_devices.h>
+#include <memory>
+
+/** An open MIDI output port. Deleting it closes it. */
+class MidiOutputPort
+{
+public:
+    virtual ~MidiOutputPort() = default;
+
+    /** Hands one message to the MIDI layer at once. */
+    virtual void sendMessageNow (const juce::MidiMessage& message) = 0;
+};
+
+/** An open MIDI input port; it delivers complete messages to its callback, on a thread of
+    the MIDI service's own, between start() and stop(). Deleting it closes it. */
+class MidiInputPort
+{
+public:
+    virtual ~MidiInputPort() = default;
+    virtual void start() = 0;
+    virtual void stop() = 0;
+};
+
+/** The operating system's MIDI service as the transport sees it: the port names in
+    device-index order, and ports opened by index. The real service (JUCE's MidiOutput and
+    MidiInput) is the default; BRELLOMAT_VIRTUAL_MIDI=N[,M] puts recording virtual ports in
+    its place for the whole process (see VirtualMidiService).
+*/
+class MidiService
+{
+public:
+    virtual ~MidiService() = default;
+
+    virtual juce::StringArray getOutputNames() = 0;
+    virtual juce::StringArray getInputNames() = 0;
+
+    /** The port at that index, or null when the index is outside the list or the port fails to open. */
+    virtual std::unique_ptr<MidiOutputPort> openOutput (int index) = 0;
+    virtual std::unique_ptr<MidiInputPort> openInput (int index, juce::MidiInputCallback* callback) = 0;
+
+    /** The service of this process, chosen from the environment on first use. */
+    static MidiService& instance();
+
+    /** Puts another service in place of the process's own while it lives. For tests. */
+    class ScopedOverride
+    {
+    public:
+        explicit ScopedOverride (MidiService& replacement);
+        ~ScopedOverride();
+
+    private:
+        MidiService* previous;
+    };
+
+private:
+    static MidiService* overridden;
+};
