@@ -1,0 +1,57 @@
+#include "SysexImageCheck.h"
+
+namespace
+{
+SysexImageCheck problemAt (juce::uint32 offset, const juce::String& problem)
+{
+    SysexImageCheck result;
+    result.problem = problem;
+    result.offset = offset;
+    return result;
+}
+
+juce::String hexByte (unsigned char byte)
+{
+    return "0x" + juce::String::toHexString ((int) byte).toUpperCase().paddedLeft ('0', 2);
+}
+} // namespace
+
+SysexImageCheck checkSysexImage (const unsigned char* bytes, juce::uint32 size)
+{
+    if (bytes == nullptr || size == 0)
+        return problemAt (0, "the image is empty");
+
+    juce::uint32 messages = 0;
+    juce::uint32 offset = 0;
+
+    while (offset < size)
+    {
+        if (bytes[offset] != 0xf0)
+            return problemAt (offset, "byte " + juce::String (offset) + " is " + hexByte (bytes[offset])
+                                          + " where a message must begin with 0xF0");
+
+        const auto start = offset++;
+
+        while (offset < size && bytes[offset] != 0xf7)
+        {
+            if (bytes[offset] >= 0x80)
+                return problemAt (offset, "byte " + juce::String (offset) + " is " + hexByte (bytes[offset])
+                                              + " inside the message that begins at byte " + juce::String (start));
+            ++offset;
+        }
+
+        if (offset == size)
+            return problemAt (start, "the message that begins at byte " + juce::String (start) + " has no closing 0xF7");
+
+        ++offset;
+        ++messages;
+    }
+
+    if (messages < 2)
+        return problemAt (0, "the image is a single message");
+
+    SysexImageCheck result;
+    result.isSendable = true;
+    result.messageCount = messages;
+    return result;
+}

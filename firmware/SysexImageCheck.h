@@ -1,0 +1,20 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** What checkSysexImage found. */
+struct SysexImageCheck
+{
+    bool isSendable = false;
+    juce::String problem;        // plain words, with the byte offset; empty when sendable
+    juce::uint32 offset = 0;     // where the problem is
+    juce::uint32 messageCount = 0;
+};
+
+/** Whether an image can be sent whole as SysEx messages: at least two messages back to
+    back, each from 0xF0 to the first 0xF7 after it with every byte between below 0x80,
+    and nothing before, between or after them. Sending part of an image leaves a pedal with
+    a corrupt firmware, and a byte of 0x80 or above ends a SysEx in the MIDI stack, so an
+    image is checked whole before its first byte goes out. Never reads outside the image.
+*/
+SysexImageCheck checkSysexImage (const unsigned char* bytes, juce::uint32 size);

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "MessageLoop.h"
+#include "VirtualPorts.h"
+#include "app/ProcessState.h"
+#include "firmware/FirmwareBaseClass.h"
+#include "transport/MidiInterfaceClass.h"
+
+#include <atomic>
+#include <vector>
+
+using Bytes = std::vector<juce::uint8>;
+
+/** An image made of the given bytes. */
+class BytesImage : public FirmwareBaseClass
+{
+public:
+    explicit BytesImage (Bytes imageBytes, int fullSpeedFlag = 0)
+        : FirmwareBaseClass ("test", "0", 0), bytes (std::move (imageBytes))
+    {
+        codePtr = bytes.empty() ? nullptr : bytes.data();
+        size = (juce::int64) bytes.size();
+        setFullSpeed (fullSpeedFlag);
+    }
+
+    Bytes bytes;
+};
+
+/** A SysEx message of the given length: F0, data bytes below 0x80, F7. */
+Bytes sysexMessage (size_t length, juce::uint8 seed = 1);
+
+/** Messages of these lengths back to back. */
+Bytes sysexImage (const std::vector<size_t>& lengths);
+
+/** The real MIDI transport, noting what the sender's reporter said at each send. */
+class ObservedTransport : public MidiInterfaceClass
+{
+public:
+    ObservedTransport() : MidiInterfaceClass (true, false) {}
+
+    struct Observation
+    {
+        double progress;
+        juce::String status;
+        bool componentEnabled;
+    };
+
+    int Tx (const void* data, unsigned long length) override;
+
+    std::function<Observation()> observe; // set by the test; called on the upload thread
+    std::vector<Observation> observations;
+};
+
+/** Counts quit requests while it lives, and sets autoupdate as asked. */
+struct QuitWatch
+{
+    explicit QuitWatch (bool autoupdateFlag = false);
+    ~QuitWatch();
+
+    std::atomic<int> requests { 0 };
+};
+
+/** Collects change callbacks of a broadcaster on the message thread. */
+struct ChangeLog : juce::ChangeListener
+{
+    explicit ChangeLog (juce::ChangeBroadcaster& b) : broadcaster (b) { broadcaster.addChangeListener (this); }
+    ~ChangeLog() override { broadcaster.removeChangeListener (this); }
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++calls; }
+
+    juce::ChangeBroadcaster& broadcaster;
+    int calls = 0;
+};
+
+/** Messages as a virtual output port recorded them: lengths and the gaps between sends. */
+std::vector<size_t> lengthsOf (const std::vector<VirtualMidiService::SentMessage>& sent);
+Bytes concatenated (const std::vector<VirtualMidiService::SentMessage>& sent);

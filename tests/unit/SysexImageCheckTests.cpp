@@ -1,0 +1,60 @@
+#include "firmware/OrbelundFirmwareClass.h"
+#include "firmware/SysexImageCheck.h"
+#include "support/UploadRig.h"
+
+#include <gtest/gtest.h>
+
+TEST (SysexImageCheck, AcceptsWholeMessagesBackToBack)
+{
+    OrbelundFirmwareClass builtIn;
+    const auto check = checkSysexImage (builtIn.getCodePtr(), builtIn.getSize());
+    EXPECT_TRUE (check.isSendable) << check.problem;
+    EXPECT_EQ (check.messageCount, 297u);
+    EXPECT_TRUE (check.problem.isEmpty());
+
+    const auto twoShort = sysexImage ({ 2, 3 });
+    EXPECT_TRUE (checkSysexImage (twoShort.data(), (juce::uint32) twoShort.size()).isSendable);
+}
+
+TEST (SysexImageCheck, RefusesImagesThatCannotBeSentWhole)
+{
+    struct Case
+    {
+        const char* name;
+        Bytes image;
+        juce::uint32 offset;
+        const char* problem;
+    };
+
+    auto withByte = [] (Bytes image, size_t at, juce::uint8 value)
+    {
+        image[at] = value;
+        return image;
+    };
+    auto appended = [] (Bytes image, Bytes tail)
+    {
+        image.insert (image.end(), tail.begin(), tail.end());
+        return image;
+    };
+    const auto good = sysexImage ({ 9, 20, 9 }); // messages at 0, 9 and 29
+
+    const Case cases[] = {
+        { "empty", {}, 0, "the image is empty" },
+        { "junk before the first message", appended ({ 0x41 }, good), 0, "byte 0 is 0x41 where a message must begin with 0xF0" },
+        { "missing final F7", Bytes (good.begin(), good.end() - 1), 29, "the message that begins at byte 29 has no closing 0xF7" },
+        { "data byte of 0x80 or above", withByte (good, 15, 0x80), 15, "byte 15 is 0x80 inside the message that begins at byte 9" },
+        { "nested F0", withByte (good, 12, 0xf0), 12, "byte 12 is 0xF0 inside the message that begins at byte 9" },
+        { "bytes between messages", withByte (good, 9, 0x00), 9, "byte 9 is 0x00 where a message must begin with 0xF0" },
+        { "trailing bytes", appended (good, { 0x00, 0x01 }), 38, "byte 38 is 0x00 where a message must begin with 0xF0" },
+        { "trailing F0", appended (good, { 0xf0 }), 38, "the message that begins at byte 38 has no closing 0xF7" },
+        { "a single message", sysexMessage (160), 0, "the image is a single message" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto check = checkSysexImage (c.image.empty() ? nullptr : c.image.data(), (juce::uint32) c.image.size());
+        EXPECT_FALSE (check.isSendable) << c.name;
+        EXPECT_EQ (check.offset, c.offset) << c.name;
+        EXPECT_EQ (check.problem, c.problem) << c.name;
+    }
+}

@@ -1,0 +1,250 @@
+#include "firmware/OrbelundFirmwareClass.h"
+#include "support/UploadRig.h"
+#include "upload/BasicSysexProtocolClass.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+/** The SysEx protocol sending an image through virtual output port 2 of 3. */
+struct SysexRig
+{
+    explicit SysexRig (FirmwareBaseClass& imageToSend) : image (imageToSend)
+    {
+        transport.setOutputDevice (2);
+        pumpMessages();
+        transport.observe = [this] {
+            return ObservedTransport::Observation { protocol.getProgress(), protocol.getProgressText(), transport.isEnabled() };
+        };
+    }
+
+    bool uploadToTheEnd (int timeoutMilliseconds = 60000)
+    {
+        protocol.Upload();
+        return waitForThreadEnd (timeoutMilliseconds);
+    }
+
+    bool waitForThreadEnd (int timeoutMilliseconds = 60000)
+    {
+        return pumpMessagesUntil ([this] { return ! protocol.isThreadRunning(); }, timeoutMilliseconds);
+    }
+
+    std::vector<VirtualMidiService::SentMessage> sent() const { return ports.service.sentTo (1); }
+
+    VirtualPorts ports { 3 };
+    ObservedTransport transport;
+    FirmwareBaseClass& image;
+    BasicSysexProtocolClass protocol { &transport, &image };
+};
+
+void expectGapsAtLeast (const std::vector<VirtualMidiService::SentMessage>& sent, bool fullSpeed)
+{
+    for (size_t i = 1; i < sent.size(); ++i)
+    {
+        // The millisecond counter can end a pause up to 1 ms early in real time.
+        const auto limitMs = (juce::int64) BasicSysexProtocolClass::pauseLimit ((juce::uint32) sent[i - 1].bytes.size(), fullSpeed);
+        const auto gapUs = sent[i].microseconds - sent[i - 1].microseconds;
+        ASSERT_GE (gapUs, (limitMs - 1) * 1000) << "gap after message " << i - 1 << " of " << sent[i - 1].bytes.size() << " bytes";
+    }
+}
+} // namespace
+
+TEST (SysexUpload, PauseLimits)
+{
+    struct Case
+    {
+        juce::uint32 length, normal, full;
+    };
+
+    const Case cases[] = { { 9, 13, 15 }, { 10, 13, 15 }, { 11, 13, 15 }, { 12, 14, 15 }, { 15, 15, 15 },
+                           { 17, 15, 15 }, { 18, 16, 15 }, { 160, 63, 15 }, { 162, 64, 15 } };
+
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (BasicSysexProtocolClass::pauseLimit (c.length, false), c.normal) << c.length;
+        EXPECT_EQ (BasicSysexProtocolClass::pauseLimit (c.length, true), c.full) << c.length;
+    }
+}
+
+TEST (SysexUpload, BuiltInImageAtFullSpeed)
+{
+    OrbelundFirmwareClass image;
+    image.setFullSpeed (1);
+    SysexRig rig (image);
+    QuitWatch quit;
+
+    ASSERT_TRUE (rig.uploadToTheEnd());
+    pumpMessages();
+
+    const auto sent = rig.sent();
+    ASSERT_EQ (sent.size(), 297u);
+
+    std::vector<size_t> expectedLengths (297, 160);
+    expectedLengths.front() = expectedLengths.back() = 9;
+    EXPECT_EQ (lengthsOf (sent), expectedLengths);
+    EXPECT_EQ (concatenated (sent), Bytes (image.getCodePtr(), image.getCodePtr() + image.getSize()));
+    expectGapsAtLeast (sent, true);
+
+    EXPECT_TRUE (rig.ports.service.sentTo (0).empty());
+    EXPECT_TRUE (rig.ports.service.sentTo (2).empty());
+    EXPECT_EQ (rig.protocol.getProgress(), 1.0);
+    EXPECT_EQ (rig.protocol.getProgressText(), "Update completed");
+    EXPECT_TRUE (rig.transport.isEnabled());
+    EXPECT_EQ (quit.requests, 0);
+
+    // Before each send the component was disabled and the status read "Uploading firmware";
+    // the reporter reads 1.0 from the 296th message on (99.5 % of the bytes had gone), yet
+    // messages 296 and 297 still went out, and "Update completed" came only after the last.
+    const auto& seen = rig.transport.observations;
+    ASSERT_EQ (seen.size(), 297u);
+
+    for (size_t i = 0; i < seen.size(); ++i)
+    {
+        EXPECT_FALSE (seen[i].componentEnabled) << i;
+        EXPECT_EQ (seen[i].status, "Uploading firmware") << i;
+        EXPECT_EQ (seen[i].progress == 1.0, i >= 295) << i;
+    }
+}
+
+TEST (SysexUpload, SmallImageAtNormalPace)
+{
+    BytesImage image (sysexImage ({ 9, 11, 12, 30, 160, 48, 9 }));
+    SysexRig rig (image);
+
+    ASSERT_TRUE (rig.uploadToTheEnd());
+
+    const auto sent = rig.sent();
+    EXPECT_EQ (lengthsOf (sent), (std::vector<size_t> { 9, 11, 12, 30, 160, 48, 9 }));
+    EXPECT_EQ (concatenated (sent), image.bytes);
+    expectGapsAtLeast (sent, false);
+    EXPECT_EQ (rig.protocol.getProgressText(), "Update completed");
+}
+
+TEST (SysexUpload, UploadAfterCompletionStartsAgainFromTheFirstByte)
+{
+    BytesImage image (sysexImage ({ 9, 20, 9 }), 1);
+    SysexRig rig (image);
+
+    ASSERT_TRUE (rig.uploadToTheEnd());
+    ChangeLog reports (rig.protocol);
+    ASSERT_TRUE (rig.uploadToTheEnd());
+    pumpMessages();
+
+    const auto sent = rig.sent();
+    EXPECT_EQ (lengthsOf (sent), (std::vector<size_t> { 9, 20, 9, 9, 20, 9 }));
+    EXPECT_EQ (concatenated (sent), concatenated ({ sent[0], sent[1], sent[2], sent[0], sent[1], sent[2] }));
+    EXPECT_EQ (rig.transport.observations[3].progress, 0.0); // reset before the first message
+    EXPECT_GE (reports.calls, 1);
+    EXPECT_EQ (rig.protocol.getProgress(), 1.0);
+}
+
+TEST (SysexUpload, AutoupdateAsksToQuitOnceAfterCompletion)
+{
+    BytesImage image (sysexImage ({ 9, 20, 9 }), 1);
+    SysexRig rig (image);
+    QuitWatch quit (true);
+
+    std::atomic<bool> completedWhenAsked { false };
+    setQuitRequestHandler ([&] {
+        completedWhenAsked = rig.protocol.getProgressText() == "Update completed" && rig.transport.isEnabled();
+        ++quit.requests;
+    });
+
+    ASSERT_TRUE (rig.uploadToTheEnd());
+    EXPECT_EQ (quit.requests, 1);
+    EXPECT_TRUE (completedWhenAsked);
+}
+
+TEST (SysexUpload, RefusedImageSendsNothingAndLetsThePanelStartAgain)
+{
+    const Bytes broken[] = {
+        {},
+        sysexMessage (160),
+        [] { auto image = sysexImage ({ 9, 160, 9 }); image[100] = 0x9a; return image; }(),
+        [] { auto image = sysexImage ({ 9, 160, 9 }); image.pop_back(); return image; }(),
+        [] { auto image = sysexImage ({ 9, 160, 9 }); image.push_back (0x00); return image; }(),
+    };
+
+    for (const auto& bytes : broken)
+    {
+        SCOPED_TRACE (juce::String::toHexString (bytes.data(), (int) bytes.size()).substring (0, 40).toStdString());
+        BytesImage image (bytes);
+        SysexRig rig (image);
+        QuitWatch quit (true);
+        ChangeLog transportChanges (rig.transport);
+
+        ASSERT_TRUE (rig.uploadToTheEnd());
+        pumpMessages();
+
+        EXPECT_TRUE (rig.sent().empty());
+        EXPECT_TRUE (rig.protocol.getProgressText().startsWith ("Image not sent: ")) << rig.protocol.getProgressText();
+        EXPECT_EQ (rig.protocol.getProgress(), 0.0);
+        EXPECT_TRUE (rig.transport.isEnabled());
+        EXPECT_EQ (transportChanges.calls, 1);
+        EXPECT_EQ (quit.requests, 0);
+    }
+}
+
+//==============================================================================
+TEST (SysexUploadConcurrency, UploadWhileSendingChangesNothing)
+{
+    BytesImage image (sysexImage ({ 9, 160, 160, 160, 9 }));
+    SysexRig rig (image);
+
+    rig.protocol.Upload();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return rig.sent().size() >= 2; }));
+    rig.protocol.Upload();
+    rig.protocol.Upload();
+    ASSERT_TRUE (rig.waitForThreadEnd());
+
+    EXPECT_EQ (lengthsOf (rig.sent()), (std::vector<size_t> { 9, 160, 160, 160, 9 }));
+    EXPECT_EQ (rig.protocol.getProgressText(), "Update completed");
+}
+
+TEST (SysexUploadConcurrency, ExitRequestDuringAPauseEndsWithoutCompleting)
+{
+    BytesImage image (sysexImage ({ 9, 160, 160, 160, 160, 9 }));
+    SysexRig rig (image);
+    QuitWatch quit (true);
+
+    rig.protocol.Upload();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return rig.sent().size() >= 2; }));
+    rig.protocol.signalThreadShouldExit();
+    ASSERT_TRUE (rig.waitForThreadEnd());
+    pumpMessages();
+
+    const auto sentBeforeExit = rig.sent().size();
+    EXPECT_LT (sentBeforeExit, 6u);
+    EXPECT_EQ (rig.protocol.getProgressText(), "Uploading firmware");
+    EXPECT_FALSE (rig.transport.isEnabled());
+    EXPECT_GT (rig.protocol.getProgress(), 0.0); // the pass under way was reported
+    EXPECT_EQ (quit.requests, 0);
+
+    // The next upload starts from the first message with progress 0.
+    autoupdate = false;
+    ASSERT_TRUE (rig.uploadToTheEnd());
+    const auto sent = rig.sent();
+    ASSERT_EQ (sent.size(), sentBeforeExit + 6);
+    EXPECT_EQ (sent[sentBeforeExit].bytes, sent[0].bytes);
+    EXPECT_EQ (rig.transport.observations[sentBeforeExit].progress, 0.0);
+    EXPECT_EQ (rig.protocol.getProgressText(), "Update completed");
+}
+
+TEST (SysexUploadConcurrency, EndsWhileTheMessageThreadWaitsForIt)
+{
+    // Messages short enough that the thread asks for the message-thread lock all the time.
+    std::vector<size_t> lengths (400, 2);
+    BytesImage image (sysexImage (lengths), 1);
+    SysexRig rig (image);
+
+    for (int attempt = 0; attempt < 5; ++attempt)
+    {
+        rig.protocol.Upload();
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return rig.sent().size() > (size_t) attempt * 3 + 2; }));
+
+        // What the main window's close button does: the thread must end before the wait
+        // runs out, although it may be waiting for this very thread's lock.
+        rig.protocol.signalThreadShouldExit();
+        EXPECT_TRUE (rig.protocol.waitForThreadToExit (5000)) << "attempt " << attempt;
+    }
+}

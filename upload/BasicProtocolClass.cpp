@@ -1,0 +1,73 @@
+#include "BasicProtocolClass.h"
+#include "app/ProcessState.h"
+
+BasicProtocolClass::BasicProtocolClass (InterfaceBaseClass* transportToUse, FirmwareBaseClass* imageToSend)
+    : ProtocolBaseClass (transportToUse, imageToSend)
+{
+}
+
+BasicProtocolClass::~BasicProtocolClass()
+{
+    stopThread (2000);
+}
+
+void BasicProtocolClass::Upload()
+{
+    if (isThreadRunning())
+    {
+        if (uploadProgress == 1.0)
+        {
+            bytesLeft = (int) image->getSize();
+            uploadProgress = 0.0;
+            sendChangeMessage(); // the reporter keeps its value until the first block is reported
+            notify();            // wake the idle thread at once
+        }
+
+        return;
+    }
+
+    bytesLeft = (int) image->getSize();
+    uploadProgress = 0.0;
+    sendChangeMessage();
+    startThread (Priority::low);
+}
+
+void BasicProtocolClass::run()
+{
+    dataPtr = image->getCodePtr();
+
+    while (! threadShouldExit())
+    {
+        if (uploadProgress == 1.0)
+        {
+            wait (5); // idle until re-armed or asked to exit
+            continue;
+        }
+
+        juce::uint32 sent = 0;
+
+        while (sent < image->getSize() && ! threadShouldExit())
+        {
+            bytesLeft = (int) (image->getSize() - sent);
+            const auto length = bytesLeft < blockSize ? (juce::uint32) bytesLeft : (juce::uint32) blockSize;
+
+            transport->Tx (dataPtr, length);
+            dataPtr += length;
+            sent += length;
+
+            wait (16);
+
+            const double fraction = (double) sent / (double) image->getSize();
+            uploadProgress = fraction;
+            setProgress (fraction);
+        }
+
+        dataPtr = image->getCodePtr();
+
+        if (image->getSize() == 0)
+            uploadProgress = 1.0; // nothing to send: idle rather than spin
+    }
+
+    if (autoupdate)
+        requestApplicationQuit();
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "ProtocolBaseClass.h"
+#include "QvTime.h"
+
+#include <atomic>
+
+/** Sends an image as the SysEx messages it holds, one whole message per Tx, each followed
+    by a pause of n / 3 + 10 ms for n bytes, or more than 14 ms at full speed, measured
+    from just before the send. Progress is the fraction of bytes sent; the status reads
+    "Uploading firmware", then "Update completed". The transport's component stays
+    disabled while messages go out. An image that cannot be sent whole is not sent at all.
+*/
+class BasicSysexProtocolClass : public ProtocolBaseClass, public QvTime
+{
+public:
+    BasicSysexProtocolClass (InterfaceBaseClass* transportToUse, FirmwareBaseClass* imageToSend);
+    ~BasicSysexProtocolClass() override;
+
+    /** Message thread: starts an upload, or resets a completed one whose thread is still ending. */
+    void Upload() override;
+
+    /** Upload thread. */
+    void run() override;
+
+    /** Whether the last upload started has sent every byte and completed. Any thread. */
+    bool hasCompleted() const noexcept { return completed.load(); }
+
+    /** The shortest pause after a message of this length, in whole milliseconds of the
+        counter: n / 3 + 10, or 15 at full speed (more than 14). */
+    static juce::uint32 pauseLimit (juce::uint32 messageLength, bool fullSpeed) noexcept;
+
+private:
+    void pauseAfterMessage (juce::uint32 messageLength);
+    void refuseImage (const juce::String& problem);
+
+    double uploadProgress = 0.0;              // guarded by progressLock
+    const unsigned char* dataPtr = nullptr;   // upload thread only
+    juce::uint32 txTime = 0;                  // upload thread only
+    juce::CriticalSection progressLock;
+    std::atomic<bool> completed { false };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BasicSysexProtocolClass)
+};

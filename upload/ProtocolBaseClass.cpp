@@ -1,0 +1,35 @@
+#include "ProtocolBaseClass.h"
+
+const double ProtocolBaseClass::Done = 1.0;
+
+ProtocolBaseClass::ProtocolBaseClass (InterfaceBaseClass* transportToUse, FirmwareBaseClass* imageToSend)
+    : Thread ("Protocol Thread"),
+      transport (transportToUse),
+      image (imageToSend)
+{
+}
+
+void ProtocolBaseClass::Upload()
+{
+    if (isThreadRunning())
+    {
+        if (getProgress() == Done)
+            setProgress (0.0);
+
+        return;
+    }
+
+    setProgress (0.0);
+    startThread (Priority::low); // one below JUCE's normal priority
+}
+
+bool ProtocolBaseClass::setTransportEnabled (bool shouldBeEnabled)
+{
+    const juce::MessageManagerLock mml (this);
+
+    if (! mml.lockWasGained())
+        return false;
+
+    transport->setEnabled (shouldBeEnabled);
+    return true;
+}
