@@ -1,11 +1,20 @@
 #include "Application.h"
+#include "CommandLineOptions.h"
 #include "MainWindow.h"
+#include "ProcessState.h"
 
-Application::Application() = default;
+// Exit status: under --autoupdate 0 only when the update completed, 1 when the application
+// ends otherwise (closed before completion, a second instance that sent nothing); else 0.
+Application::Application()
+{
+    setApplicationReturnValue (readCommandLine (getCommandLineParameters()).autoupdate ? 1 : 0);
+}
+
 Application::~Application() = default;
 
 void Application::initialise (const juce::String& commandLine)
 {
+    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
     mainWindow = std::make_unique<MainWindow> (commandLine);
     mainWindow->centreWithSize (650, 400);
     mainWindow->setVisible (true);
@@ -15,5 +24,9 @@ void Application::initialise (const juce::String& commandLine)
 void Application::shutdown()
 {
     // Also called when a second instance ends without initialise: there may be no window.
+    if (mainWindow != nullptr && autoupdate)
+        setApplicationReturnValue (mainWindow->updateCompleted() ? 0 : 1);
+
     mainWindow = nullptr;
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 }

@@ -19,6 +19,8 @@ public:
     void anotherInstanceStarted (const juce::String&) override {}
 
 private:
+    // JUCE's own widgets in their light scheme: dark text on the windows' light background.
+    juce::LookAndFeel_V4 lookAndFeel { juce::LookAndFeel_V4::getLightColourScheme() };
     std::unique_ptr<MainWindow> mainWindow; // null before initialise and after shutdown
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Application)

@@ -1,12 +1,66 @@
 #include "Application.h"
+#include "CommandLineOptions.h"
+#include "transport/MidiService.h"
+
+#include <cstdio>
 
 juce::JUCEApplicationBase* juce_CreateApplication()
 {
     return new Application();
 }
 
+namespace
+{
+/** --help, -h or --list-ports among the arguments before any --file (whose path may be
+    anything), or an empty text. */
+juce::String informationRequest (int argc, char* argv[])
+{
+    for (int i = 1; i < argc; ++i)
+    {
+        const juce::String argument (juce::CharPointer_UTF8 (argv[i]));
+
+        if (argument.equalsIgnoreCase ("--file"))
+            break;
+
+        if (argument.equalsIgnoreCase ("--help") || argument == "-h")
+            return "--help";
+
+        if (argument.equalsIgnoreCase ("--list-ports"))
+            return "--list-ports";
+    }
+
+    return {};
+}
+
+int listOutputPorts()
+{
+    const juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    const auto names = MidiService::instance().getOutputNames();
+
+    if (names.isEmpty())
+        std::printf ("No MIDI output ports.\n");
+
+    for (int k = 0; k < names.size(); ++k)
+        std::printf ("%d\t%s\n", k + 1, names[k].toRawUTF8());
+
+    return 0;
+}
+} // namespace
+
 int main (int argc, char* argv[])
 {
+    // Answered before JUCE's single-instance check, without a window or a display.
+    const auto request = informationRequest (argc, argv);
+
+    if (request == "--help")
+    {
+        std::printf ("%s", commandLineHelp().toRawUTF8());
+        return 0;
+    }
+
+    if (request == "--list-ports")
+        return listOutputPorts();
+
     juce::JUCEApplicationBase::createInstance = &juce_CreateApplication;
     return juce::JUCEApplication::main (argc, (const char**) argv);
 }

@@ -25,3 +25,8 @@ void MainWindow::closeButtonPressed()
 
     requestApplicationQuit();
 }
+
+bool MainWindow::updateCompleted() const
+{
+    return contentComp != nullptr && contentComp->protocol->hasCompleted();
+}

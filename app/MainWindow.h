@@ -15,6 +15,9 @@ public:
     /** Stops the upload (waiting up to 5 s for its thread) and asks the application to quit. */
     void closeButtonPressed() override;
 
+    /** Whether the panel's upload has completed. */
+    bool updateCompleted() const;
+
 private:
     ContentComp* contentComp = nullptr; // owned by the window as its content
 

@@ -2,7 +2,9 @@
 // prints, per pace, how closely the pauses follow their limits and what the upload costs:
 // pace=… floor_ms=… wall_ms=… ratio=… early=… over_median_ms=… over_p99_ms=… over_max_ms=…
 // cpu_pct=… peak_rss_mb=…
+// Each pace runs in a process of its own, on JUCE's real message loop, as the app does.
 
+#include "app/ProcessState.h"
 #include "firmware/OrbelundFirmwareClass.h"
 #include "transport/MidiInterfaceClass.h"
 #include "transport/VirtualMidiService.h"
@@ -51,19 +53,25 @@ bool runOnePace (bool fullSpeed)
     image.setFullSpeed (fullSpeed ? 1 : 0);
     BasicSysexProtocolClass protocol (&transport, &image);
 
-    auto* messageManager = juce::MessageManager::getInstance();
-    messageManager->runDispatchLoopUntil (50);
+    // The completed upload asks to quit, as under --autoupdate: that ends the message loop.
+    double wallEnd = 0, cpuEnd = 0;
+    autoupdate = true;
+    setQuitRequestHandler ([&]
+    {
+        wallEnd = juce::Time::getMillisecondCounterHiRes();
+        cpuEnd = processCpuMilliseconds();
+        juce::MessageManager::getInstance()->stopDispatchLoop();
+    });
 
     const auto cpuStart = processCpuMilliseconds();
     const auto wallStart = juce::Time::getMillisecondCounterHiRes();
 
     protocol.Upload();
+    juce::MessageManager::getInstance()->runDispatchLoop();
+    protocol.waitForThreadToExit (2000);
 
-    while (protocol.isThreadRunning())
-        messageManager->runDispatchLoopUntil (20);
-
-    const auto wallMs = juce::Time::getMillisecondCounterHiRes() - wallStart;
-    const auto cpuMs = processCpuMilliseconds() - cpuStart;
+    const auto wallMs = wallEnd - wallStart;
+    const auto cpuMs = cpuEnd - cpuStart;
 
     const auto sent = service.sentTo (0);
     double floorMs = 0;
@@ -94,10 +102,26 @@ bool runOnePace (bool fullSpeed)
 }
 } // namespace
 
-int main()
+int main (int argc, char* argv[])
 {
-    const juce::ScopedJuceInitialiser_GUI juceInitialiser;
-    const bool normalOk = runOnePace (false);
-    const bool fullOk = runOnePace (true);
-    return normalOk && fullOk ? 0 : 1;
+    if (argc == 2)
+    {
+        const juce::ScopedJuceInitialiser_GUI juceInitialiser;
+        return runOnePace (juce::String (argv[1]) == "full") ? 0 : 1;
+    }
+
+    bool allOk = true;
+
+    for (auto* pace : { "normal", "full" })
+    {
+        juce::ChildProcess child;
+
+        if (! child.start (juce::StringArray { juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName(), pace }))
+            return 1;
+
+        std::printf ("%s", child.readAllProcessOutput().toRawUTF8());
+        allOk = allOk && child.getExitCode() == 0;
+    }
+
+    return allOk ? 0 : 1;
 }

@@ -7,12 +7,17 @@ FirmwareBaseClass::FirmwareBaseClass (juce::String productName, juce::String ver
 {
 }
 
-juce::String FirmwareBaseClass::getTitle() const
+juce::String FirmwareBaseClass::getVersionText() const
 {
-    auto title = getProduct() + " version " + getVersion();
+    auto text = getVersion();
 
     if (getRevision() != 0)
-        title << " - R" << getRevision();
+        text << " - R" << getRevision();
 
-    return title;
+    return text;
+}
+
+juce::String FirmwareBaseClass::getTitle() const
+{
+    return getProduct() + " version " + getVersionText();
 }

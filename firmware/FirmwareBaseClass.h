@@ -29,6 +29,9 @@ public:
     int getFullSpeed() const noexcept { return fullSpeed; }
     void setFullSpeed (int flag) noexcept { fullSpeed = flag; }
 
+    /** The version, then " - R<revision>" unless the revision is 0. */
+    juce::String getVersionText() const;
+
     /** "<product> version <version>[ - R<revision>]", the text that titles the image. */
     juce::String getTitle() const;
 

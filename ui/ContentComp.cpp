@@ -1,17 +1,187 @@
 #include "ContentComp.h"
+#include "app/Alerts.h"
+#include "app/CommandLineOptions.h"
+#include "app/ProcessState.h"
+#include "firmware/FirmwareFormFileClass.h"
 #include "firmware/OrbelundFirmwareClass.h"
 
-ContentComp::ContentComp (MainWindow* owner, juce::String)
+namespace
+{
+const juce::Colour windowBackground (0xffeff2f3);
+
+juce::Label* makeLabel (juce::Component& parent, const juce::String& text)
+{
+    auto* label = new juce::Label (juce::String(), text);
+    parent.addAndMakeVisible (label);
+    return label;
+}
+} // namespace
+
+ContentComp::ContentComp (MainWindow* owner, juce::String commandLine)
     : ownerWindow (owner)
 {
+    // The order matters: the options are read once the protocol exists and before the
+    // labels are composed, and the panel listens to the protocol finally in use.
+    helpWindow = new OrbelundHelpWindowClass();
+    midiInterface = new MidiInterfaceClass (true, false);
+
     firmware = new OrbelundFirmwareClass();
     firmware->setProduct ("Plinx");
+    protocol = new BasicSysexProtocolClass (midiInterface, firmware);
+
+    const auto options = readCommandLine (commandLine);
+    autoupdate = options.autoupdate;
+
+    if (options.autoupdate)
+        firmware->setFullSpeed (1); // always the built-in image: a file is loaded only below
+
+    if (options.fileOption)
+        LoadFirmwareFromFile (options.fileName);
+
+    addAndMakeVisible (midiInterface);
+    protocol->addChangeListener (this);
+    midiInterface->addChangeListener (this);
+
+    versionLabel = makeLabel (*this, "This software updater will update your " + firmware->getProduct()
+                                         + " firmware to version " + firmware->getVersionText());
+    step1Label = makeLabel (*this, "STEP1");
+    step2Label = makeLabel (*this, "STEP2");
+
+    updateButton = new juce::TextButton ("update", "click here to update the product");
+    addAndMakeVisible (updateButton);
+    updateButton->addListener (this);
+    updateButton->setConnectedEdges (juce::Button::ConnectedOnLeft);
+    applyConnectionRule (true);
+
+    progress = 0.0;
+    progressBar = new juce::ProgressBar (progress);
+    addAndMakeVisible (progressBar);
+    progressBar->setColour (juce::ProgressBar::backgroundColourId, juce::Colours::white);
+
+    progressLabel = new juce::Label (juce::String(), "Update progress:");
+    progressLabel->attachToComponent (progressBar, false);
+
+    helpButton = new juce::TextButton ("Help", "click here to get help");
+    addAndMakeVisible (helpButton);
+    helpButton->setColour (juce::TextButton::buttonColourId, windowBackground);
+    helpButton->addListener (this);
+
+    // The unattended start, before the main window is shown.
+    if (options.autoupdate)
+    {
+        midiInterface->setOutputDevice (options.outputId);
+        buttonClicked (updateButton);
+    }
 }
 
 ContentComp::~ContentComp()
 {
+    // The protocol goes first: its destructor ends the upload thread while everything the
+    // thread uses still exists.
     delete protocol;
-    protocol = nullptr;
+    deleteAllChildren();
     delete firmware;
+    delete helpWindow;
+
+    protocol = nullptr;
     firmware = nullptr;
+    helpWindow = nullptr;
+}
+
+bool ContentComp::LoadFirmwareFromFile (juce::String fileName)
+{
+    auto* fileImage = new FirmwareFormFileClass (fileName);
+
+    if (fileImage->getCodePtr() == nullptr)
+    {
+        delete fileImage;
+        return false;
+    }
+
+    delete firmware;
+    firmware = fileImage;
+
+    delete protocol; // never started: the options are read before anything can start it
+    protocol = new BasicSysexProtocolClass (midiInterface, firmware);
+    return true;
+}
+
+void ContentComp::applyConnectionRule (bool colourFirst)
+{
+    const bool connected = midiInterface->IsConnected();
+    const auto colour = (connected ? juce::Colours::green : juce::Colours::red).brighter (0.99f);
+
+    if (colourFirst)
+        updateButton->setColour (juce::TextButton::buttonColourId, colour);
+
+    updateButton->setEnabled (connected);
+
+    if (! colourFirst)
+        updateButton->setColour (juce::TextButton::buttonColourId, colour);
+}
+
+void ContentComp::resized()
+{
+    const int w = getWidth();
+
+    versionLabel->setBounds (10, 15, w - 20, 50);
+    helpButton->setBounds (w - 104, 25, 94, 30);
+    step1Label->setBounds (10, versionLabel->getBottom() + 5, w - 20, 30);
+    midiInterface->setBounds (10, step1Label->getBottom() + 5, w - 20, midiInterface->getHeight());
+    step2Label->setBounds (10, midiInterface->getBottom() + 10, w - 20, 30);
+    updateButton->setBounds (w - 104, step2Label->getBottom() + 20, 94, 30);
+    progressBar->setBounds (10, step2Label->getBottom() + 20, w - 114, 30);
+
+    helpWindow->centreWithSize (550, 400);
+}
+
+void ContentComp::buttonClicked (juce::Button* button)
+{
+    if (button == updateButton)
+    {
+        if (midiInterface->IsConnected())
+        {
+            progress = 0.0;
+            protocol->Upload();
+            updateButton->setEnabled (false);
+        }
+        else
+        {
+            showAlert ({ juce::MessageBoxIconType::WarningIcon, juce::String(), "Please select an output device:" });
+        }
+    }
+    else if (button == helpButton)
+    {
+        helpWindow->setVisible (! helpWindow->isVisible());
+        helpWindow->centreWithSize (550, 400);
+    }
+}
+
+void ContentComp::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    if (source == midiInterface)
+    {
+        // Between the start and the end of an upload the upload thread owns the selector's
+        // enabled state; a change of port then flips it rather than forcing it on.
+        if (progress == 0.0 || progress == ProtocolBaseClass::Done)
+            midiInterface->setEnabled (true);
+        else
+            midiInterface->setEnabled (! midiInterface->isEnabled());
+
+        applyConnectionRule (false);
+    }
+    else if (source == protocol)
+    {
+        progress = protocol->getProgress();
+
+        if (progress == ProtocolBaseClass::Done)
+        {
+            updateButton->setEnabled (true);
+            midiInterface->setEnabled (true);
+        }
+
+        progressLabel->setText ("Update progress: " + protocol->getProgressText(), juce::dontSendNotification);
+    }
+
+    repaint();
 }

@@ -1,23 +1,55 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
 #include "firmware/FirmwareBaseClass.h"
+#include "transport/MidiInterfaceClass.h"
+#include "ui/HelpWindow.h"
+#include "upload/BasicSysexProtocolClass.h"
 
 class MainWindow;
 
-/** The content of the main window. For now it holds the image in use and no upload
-    protocol; the update panel grows here. Message thread only. */
-class ContentComp : public juce::Component
+/** The update panel that fills the main window: the version text, "STEP1" with the port
+    selector, "STEP2" with the status line, the progress bar and the update button, and a
+    help button. It owns the transport, the image in use, the upload protocol and the help
+    window, reads the command line while it is built, starts the upload when the update
+    button is pressed and mirrors connection and progress into its widgets.
+
+    Every member function runs on the message thread. The upload thread reaches the panel
+    only through the protocol's change messages and the transport's enabled state.
+*/
+class ContentComp : public juce::Component, public juce::Button::Listener, public juce::ChangeListener
 {
 public:
     ContentComp (MainWindow* owner, juce::String commandLine);
     ~ContentComp() override;
 
-    juce::Thread* protocol = nullptr;       // the upload protocol, none yet
-    FirmwareBaseClass* firmware = nullptr;  // the image in use, owned
+    void resized() override;
+    void buttonClicked (juce::Button* button) override;
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+
+    /** Puts the named file's image and a protocol for it in place of the current ones;
+        false, changing nothing, when the file gave no bytes. */
+    bool LoadFirmwareFromFile (juce::String fileName);
+
+    // Read by the main window (title, close handling); never null after construction.
+    BasicSysexProtocolClass* protocol = nullptr;
+    FirmwareBaseClass* firmware = nullptr;
 
 private:
+    void applyConnectionRule (bool colourFirst);
+
+    juce::TooltipWindow tooltipWindow { nullptr, 700 };
+    OrbelundHelpWindowClass* helpWindow = nullptr; // owned
     MainWindow* ownerWindow;
+    // Children, deleted with deleteAllChildren.
+    MidiInterfaceClass* midiInterface = nullptr;
+    juce::TextButton* updateButton = nullptr;
+    juce::ProgressBar* progressBar = nullptr;
+    juce::Label* progressLabel = nullptr;
+    double progress = 0.0; // shown by the bar; read by its repaint timer
+    juce::TextButton* helpButton = nullptr;
+    juce::Label* versionLabel = nullptr;
+    juce::Label* step1Label = nullptr;
+    juce::Label* step2Label = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ContentComp)
 };

@@ -24,10 +24,16 @@ TEST (MainWindowProcess, ShowsTitledFixedWindowAsSingleInstance)
     EXPECT_EQ (runCommand ("xwininfo -id " + window + " | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w \"x\" h}'"),
                "650x400");
 
-    AppProcess second ({ "--autoupdate" });
+    // A second start ends at once without a window; with --autoupdate it sent nothing: 1.
+    AppProcess second ({});
     const auto secondStatus = second.waitForExit (15000);
     ASSERT_TRUE (secondStatus.has_value()) << "a second instance kept running";
     EXPECT_EQ (*secondStatus, 0);
+
+    AppProcess third ({ "--autoupdate" });
+    const auto thirdStatus = third.waitForExit (15000);
+    ASSERT_TRUE (thirdStatus.has_value()) << "a second instance kept running";
+    EXPECT_EQ (*thirdStatus, 1);
     EXPECT_EQ (runCommand ("xdotool search --name '^" + title + "$' | wc -l"), "1");
     EXPECT_TRUE (first.isRunning());
 

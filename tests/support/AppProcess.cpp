@@ -14,6 +14,7 @@ extern char** environ;
 
 AppProcess::AppProcess (std::vector<std::string> arguments, std::map<std::string, std::string> environment)
 {
+    stdoutPath = juce::File::createTempFile (".stdout").getFullPathName().toStdString();
     stderrPath = juce::File::createTempFile (".stderr").getFullPathName().toStdString();
 
     // The X libraries that JUCE loads at run time and unloads at exit leave allocations that
@@ -54,6 +55,7 @@ AppProcess::AppProcess (std::vector<std::string> arguments, std::map<std::string
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
 
     if (posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
@@ -65,6 +67,7 @@ AppProcess::AppProcess (std::vector<std::string> arguments, std::map<std::string
 AppProcess::~AppProcess()
 {
     kill();
+    std::remove (stdoutPath.c_str());
     std::remove (stderrPath.c_str());
 }
 
@@ -111,9 +114,29 @@ void AppProcess::kill()
     }
 }
 
+std::string AppProcess::standardOutput() const
+{
+    return juce::File (stdoutPath).loadFileAsString().toStdString();
+}
+
 std::string AppProcess::standardError() const
 {
     return juce::File (stderrPath).loadFileAsString().toStdString();
+}
+
+bool waitUntil (const std::function<bool()>& condition, int timeoutMilliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMilliseconds;
+
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() >= end)
+            return condition();
+
+        juce::Thread::sleep (50);
+    }
+
+    return true;
 }
 
 std::string runCommand (const std::string& command)
@@ -148,7 +171,32 @@ std::string waitForCommandOutput (const std::string& command, int timeoutMillise
     }
 }
 
+namespace
+{
+void clickAt (const std::string& window, int x, int y)
+{
+    runCommand ("xdotool mousemove --window " + window + " " + std::to_string (x) + " " + std::to_string (y) + " click 1");
+    juce::Thread::sleep (300);
+}
+} // namespace
+
 void pressCloseButton (const std::string& window)
 {
-    runCommand ("xdotool mousemove --window " + window + " 629 15 click 1");
+    clickAt (window, 629, 15);
+}
+
+void pressUpdateButton (const std::string& window)
+{
+    clickAt (window, 588, 260);
+}
+
+void pressHelpButton (const std::string& window)
+{
+    clickAt (window, 588, 70);
+}
+
+void pickOutputPort (const std::string& window, int port)
+{
+    clickAt (window, 300, 170); // opens the list: "(Disconnected)", a separator, the ports
+    clickAt (window, 100, 230 + 28 * (port - 1));
 }

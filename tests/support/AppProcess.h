@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -23,14 +24,18 @@ public:
     /** Ends the process (SIGTERM, then SIGKILL) and returns when it is gone. */
     void kill();
 
-    /** What the process wrote to its standard error so far. */
+    /** What the process wrote to its standard output and error so far. */
+    std::string standardOutput() const;
     std::string standardError() const;
 
 private:
     pid_t pid = -1;
     std::optional<int> exitStatus;
-    std::string stderrPath;
+    std::string stdoutPath, stderrPath;
 };
+
+/** Polls the condition until it holds or the time runs out; its last value. */
+bool waitUntil (const std::function<bool()>& condition, int timeoutMilliseconds = 30000);
 
 /** Runs a shell command and returns its standard output, trimmed. */
 std::string runCommand (const std::string& command);
@@ -38,5 +43,9 @@ std::string runCommand (const std::string& command);
 /** Polls a shell command until its output is not empty or the time runs out. */
 std::string waitForCommandOutput (const std::string& command, int timeoutMilliseconds = 15000);
 
-/** Clicks the close button in the JUCE title bar of a 650 pixel wide main window. */
+/** Clicks on the main window (650 by 400, laid out as the app lays it out): its close
+    button, the update button, the help button, or port k in the output selector's list. */
 void pressCloseButton (const std::string& window);
+void pressUpdateButton (const std::string& window);
+void pressHelpButton (const std::string& window);
+void pickOutputPort (const std::string& window, int port);

@@ -1,0 +1,236 @@
+#include "firmware/OrbelundFirmwareClass.h"
+#include "support/AppProcess.h"
+#include "support/Capture.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using Bytes = std::vector<juce::uint8>;
+
+/** The real binary with three virtual output ports recorded into a capture folder, and
+    alerts printed on standard error instead of shown. */
+struct AppRun
+{
+    explicit AppRun (std::vector<std::string> arguments)
+        : app (std::move (arguments),
+               { { "BRELLOMAT_VIRTUAL_MIDI", "3" },
+                 { "BRELLOMAT_CAPTURE_DIR", capture.folder.getFullPathName().toStdString() },
+                 { "BRELLOMAT_ALERTS", "stderr" } })
+    {
+    }
+
+    std::string window() { return waitForCommandOutput ("xdotool search --sync --name ' version( |$)' | head -n 1"); }
+
+    CaptureFolder capture;
+    AppProcess app;
+};
+
+Bytes builtInImage()
+{
+    OrbelundFirmwareClass image;
+    return Bytes (image.getCodePtr(), image.getCodePtr() + image.getSize());
+}
+
+Bytes joined (const std::vector<CaptureFolder::Message>& messages)
+{
+    Bytes bytes;
+
+    for (const auto& m : messages)
+        bytes.insert (bytes.end(), m.bytes.begin(), m.bytes.end());
+
+    return bytes;
+}
+
+void expectGaps (const std::vector<CaptureFolder::Message>& messages, bool fullSpeed)
+{
+    for (size_t i = 1; i < messages.size(); ++i)
+    {
+        const auto limitMs = fullSpeed ? 15 : (juce::int64) messages[i - 1].bytes.size() / 3 + 10;
+        ASSERT_GE (messages[i].microseconds - messages[i - 1].microseconds, (limitMs - 1) * 1000) << "after message " << i - 1;
+    }
+}
+
+Bytes smallImage()
+{
+    // Four messages of 9, 40, 100 and 9 bytes.
+    Bytes image;
+    for (size_t length : { 9, 40, 100, 9 })
+    {
+        Bytes message (length, 0x21);
+        message.front() = 0xf0;
+        message.back() = 0xf7;
+        message[1] = (juce::uint8) length;
+        image.insert (image.end(), message.begin(), message.end());
+    }
+    return image;
+}
+
+const char* const warningAlert = "alert\tWarningIcon\t\tPlease select an output device:";
+
+void requireDisplay()
+{
+    ASSERT_NE (std::getenv ("DISPLAY"), nullptr) << "needs an X display (the test command starts Xvfb)";
+}
+} // namespace
+
+TEST (UnattendedUpdate, SendsTheBuiltInImageToTheChosenPortAtFullSpeedAndExits0)
+{
+    requireDisplay();
+
+    struct Case
+    {
+        std::vector<std::string> arguments;
+        int port;
+    };
+
+    const Case cases[] = { { { "--autoupdate", "--outputid", "2" }, 2 }, { { "--AUTOUPDATE" }, 1 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("port " + std::to_string (c.port));
+        AppRun run (c.arguments);
+        const auto status = run.app.waitForExit (120000);
+
+        ASSERT_TRUE (status.has_value()) << "did not quit after the update";
+        EXPECT_EQ (*status, 0) << run.app.standardError();
+
+        const auto sent = run.capture.messagesOf (c.port);
+        EXPECT_EQ (sent.size(), 297u);
+        EXPECT_EQ (joined (sent), builtInImage());
+        expectGaps (sent, true);
+
+        for (int other = 1; other <= 3; ++other)
+            EXPECT_EQ (run.capture.hasFile (other), other == c.port) << "port " << other;
+    }
+}
+
+TEST (UnattendedUpdate, OutputIdWithoutAutoupdateSendsNothingAndKeepsRunning)
+{
+    requireDisplay();
+    AppRun run ({ "--outputid", "2" });
+    const auto window = run.window();
+    ASSERT_FALSE (window.empty());
+
+    juce::Thread::sleep (1500);
+    EXPECT_TRUE (run.app.isRunning());
+    for (int port = 1; port <= 3; ++port)
+    {
+        EXPECT_FALSE (run.capture.hasFile (port));
+    }
+
+    // Port listing works while the application runs, without touching it.
+    AppProcess list ({ "--list-ports" }, { { "BRELLOMAT_VIRTUAL_MIDI", "3" } });
+    ASSERT_EQ (list.waitForExit (15000), std::optional<int> (0));
+    EXPECT_EQ (list.standardOutput(), "1\tVirtual Out 1\n2\tVirtual Out 2\n3\tVirtual Out 3\n");
+
+    pressCloseButton (window);
+    EXPECT_EQ (run.app.waitForExit (15000), std::optional<int> (0));
+}
+
+TEST (UnattendedUpdate, PortWithoutEntryRaisesTheWarningAndKeepsRunning)
+{
+    requireDisplay();
+    AppRun run ({ "--autoupdate", "--outputid", "9" });
+    const auto window = run.window();
+    ASSERT_FALSE (window.empty());
+
+    juce::Thread::sleep (1500);
+    EXPECT_TRUE (run.app.isRunning());
+    EXPECT_NE (run.app.standardError().find (warningAlert), std::string::npos) << run.app.standardError();
+    for (int port = 1; port <= 3; ++port)
+    {
+        EXPECT_FALSE (run.capture.hasFile (port));
+    }
+
+    pressCloseButton (window);
+    EXPECT_EQ (run.app.waitForExit (15000), std::optional<int> (1)); // nothing was sent
+}
+
+TEST (UnattendedUpdate, FileIsSentAtNormalPace)
+{
+    requireDisplay();
+    CaptureFolder files; // a folder of its own for the firmware file
+    const auto file = files.folder.getChildFile ("fw.rev2.syx");
+    const auto image = smallImage();
+    ASSERT_TRUE (file.replaceWithData (image.data(), image.size()));
+
+    AppRun run ({ "--autoupdate", "--outputid", "2", "--file", file.getFullPathName().toStdString() });
+    const auto status = run.app.waitForExit (60000);
+
+    ASSERT_TRUE (status.has_value());
+    EXPECT_EQ (*status, 0) << run.app.standardError();
+    const auto sent = run.capture.messagesOf (2);
+    EXPECT_EQ (joined (sent), image);
+    expectGaps (sent, false);
+    EXPECT_FALSE (run.capture.hasFile (1));
+}
+
+TEST (UnattendedUpdate, MissingFileRaisesTheNotFoundAlertAndKeepsTheBuiltInImage)
+{
+    requireDisplay();
+    AppRun run ({ "--file", "missing.syx" });
+    const auto window = run.window();
+    ASSERT_FALSE (window.empty());
+
+    EXPECT_NE (run.app.standardError().find ("alert\tNoIcon\tFile missing.syx not found\t"
+                                             "A firmware file was specified, but it could not be found.\\n"
+                                             " The application will use the build-in firmware version.\n"),
+               std::string::npos)
+        << run.app.standardError();
+    EXPECT_EQ (runCommand ("xprop -id " + window + " WM_NAME | cut -d= -f2-"), "\"Plinx version 1.1.01 - R353\"");
+
+    pressCloseButton (window);
+    EXPECT_EQ (run.app.waitForExit (15000), std::optional<int> (0));
+}
+
+TEST (UnattendedUpdate, MalformedFileIsNotSentAndTheApplicationDoesNotExit0)
+{
+    requireDisplay();
+    CaptureFolder files;
+    const auto file = files.folder.getChildFile ("broken.syx");
+    auto image = smallImage();
+    image[20] = 0x9a; // a data byte of 0x80 or above
+    ASSERT_TRUE (file.replaceWithData (image.data(), image.size()));
+
+    AppRun run ({ "--autoupdate", "--file", file.getFullPathName().toStdString() });
+    const auto window = run.window();
+    ASSERT_FALSE (window.empty());
+
+    EXPECT_EQ (runCommand ("xprop -id " + window + " WM_NAME | cut -d= -f2-"), "\"broken version \"");
+    juce::Thread::sleep (2000);
+    EXPECT_TRUE (run.app.isRunning());
+    EXPECT_FALSE (run.capture.hasFile (1));
+
+    pressCloseButton (window);
+    EXPECT_EQ (run.app.waitForExit (15000), std::optional<int> (1));
+}
+
+TEST (UnattendedUpdate, ClosingDuringTheUploadEndsWithStatus1)
+{
+    requireDisplay();
+    AppRun run ({ "--autoupdate" });
+    const auto window = run.window();
+    ASSERT_FALSE (window.empty());
+
+    ASSERT_TRUE (waitUntil ([&] { return run.capture.messagesOf (1).size() >= 20; }));
+    pressCloseButton (window);
+
+    EXPECT_EQ (run.app.waitForExit (15000), std::optional<int> (1));
+    const auto sent = run.capture.messagesOf (1);
+    EXPECT_LT (sent.size(), 297u);
+    EXPECT_GE (sent.size(), 20u);
+}
+
+TEST (UnattendedUpdate, HelpAndPortListWithoutADisplay)
+{
+    std::map<std::string, std::string> noDisplay { { "DISPLAY", "" }, { "BRELLOMAT_VIRTUAL_MIDI", "0" } };
+
+    AppProcess help ({ "--help" }, noDisplay);
+    ASSERT_EQ (help.waitForExit (15000), std::optional<int> (0));
+    EXPECT_NE (help.standardOutput().find ("--file <path>"), std::string::npos);
+
+    AppProcess list ({ "--list-ports" }, noDisplay);
+    ASSERT_EQ (list.waitForExit (15000), std::optional<int> (0));
+    EXPECT_EQ (list.standardOutput(), "No MIDI output ports.\n");
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "MessageLoop.h"
+#include "app/MainWindow.h"
+#include "ui/ContentComp.h"
+
+/** The main window as the application builds it, and the widgets of its panel found by
+    their texts, as a user would find them. Needs a display. */
+struct PanelProbe
+{
+    explicit PanelProbe (const juce::String& commandLine = {}) : window (commandLine)
+    {
+        window.centreWithSize (650, 400);
+        window.setVisible (true);
+        window.setResizeLimits (650, 400, 650, 400);
+        panel = dynamic_cast<ContentComp*> (window.getContentComponent());
+    }
+
+    template <typename Type>
+    Type* find (std::function<bool (Type&)> matches) const
+    {
+        for (auto* child : panel->getChildren())
+            if (auto* c = dynamic_cast<Type*> (child); c != nullptr && matches (*c))
+                return c;
+
+        return nullptr;
+    }
+
+    juce::TextButton& button (const juce::String& text) const
+    {
+        return *find<juce::TextButton> ([&] (juce::TextButton& b) { return b.getButtonText() == text; });
+    }
+
+    juce::Label* label (const juce::String& text) const
+    {
+        return find<juce::Label> ([&] (juce::Label& l) { return l.getText() == text; });
+    }
+
+    MidiInterfaceClass& transport() const { return *find<MidiInterfaceClass> ([] (auto&) { return true; }); }
+    juce::ProgressBar& progressBar() const { return *find<juce::ProgressBar> ([] (auto&) { return true; }); }
+
+    juce::Label& statusLabel() const
+    {
+        return *find<juce::Label> ([this] (juce::Label& l) { return l.getAttachedComponent() == &progressBar(); });
+    }
+
+    juce::ComboBox& outputSelector() const
+    {
+        for (auto* child : transport().getChildren())
+            if (auto* box = dynamic_cast<juce::ComboBox*> (child))
+                return *box;
+
+        throw std::runtime_error ("no output selector");
+    }
+
+    void pickPort (int id) const
+    {
+        outputSelector().setSelectedId (id, juce::sendNotificationAsync);
+        pumpMessages();
+    }
+
+    juce::Colour updateColour() const { return button ("update").findColour (juce::TextButton::buttonColourId); }
+
+    MainWindow window;
+    ContentComp* panel = nullptr;
+};

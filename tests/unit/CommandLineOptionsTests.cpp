@@ -1,0 +1,80 @@
+#include "app/CommandLineOptions.h"
+
+#include <gtest/gtest.h>
+
+TEST (CommandLineOptions, ReadsTheLineAsTheUpdaterAlwaysHas)
+{
+    struct Case
+    {
+        const char* commandLine;
+        bool fileOption;
+        const char* fileName;
+        bool autoupdate;
+        int outputId;
+    };
+
+    const Case cases[] = {
+        { "", false, "", false, 1 },
+        { "--autoupdate --outputid 2", false, "", true, 2 },
+        { "--AutoUpdate --OUTPUTID 3 --FiLe fw.syx", true, "fw.syx", true, 3 },
+        { "--autoupdatex --outputid 2", false, "", false, 1 },  // followed by a letter
+        { "--autoupdate2 --outputid 2", false, "", false, 1 },  // followed by a digit
+        { "--autoupdate= --outputid 2", false, "", true, 2 },   // followed by neither
+        { "x--autoupdate", false, "", false, 1 },
+        { "--autoupdate --outputid 0", false, "", true, 1 },
+        { "--autoupdate --outputid -3", false, "", true, 1 },
+        { "--autoupdate --outputid abc", false, "", true, 1 },
+        { "--autoupdate --outputid2", false, "", true, 1 },     // no blank before the value
+        { "--autoupdate", false, "", true, 1 },
+        { "--autoupdate --outputid 2x", false, "", true, 2 },
+        { "--autoupdate --outputid    4", false, "", true, 4 },
+        { "--autoupdate --outputid +2", false, "", true, 2 },
+        { "--autoupdate --outputid 4294967298", false, "", true, 2147483647 }, // never wraps to a small id
+        { "--outputid 2", false, "", false, 1 },                // no effect without --autoupdate
+        { "--autoupdate --inputid 5", false, "", true, 1 },
+        { "--file fw.syx --autoupdate", true, "fw.syx --autoupdate", true, 1 },
+        { "--autoupdate --outputid 2 --file /tmp/fw.rev2.syx", true, "/tmp/fw.rev2.syx", true, 2 },
+        { "--file", true, "", false, 1 },
+        { "--file   ", true, "", false, 1 },
+        { "--file \"/tmp/my fw.syx\"", true, "\"/tmp/my fw.syx\"", false, 1 },
+        { "--filex a --file b.syx", true, "x a --file b.syx", false, 1 }, // first occurrence inside a longer word
+        { "--filex a", false, "", false, 1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto options = readCommandLine (c.commandLine);
+        EXPECT_EQ (options.fileOption, c.fileOption) << c.commandLine;
+        EXPECT_EQ (options.fileName, c.fileName) << c.commandLine;
+        EXPECT_EQ (options.autoupdate, c.autoupdate) << c.commandLine;
+        EXPECT_EQ (options.outputId, c.outputId) << c.commandLine;
+    }
+}
+
+TEST (CommandLineOptions, ReadsLeadingIntegers)
+{
+    struct Case
+    {
+        const char* text;
+        int value;
+    };
+
+    const Case cases[] = { { "", 0 },       { "7", 7 },           { "  12", 12 },         { "-4", -4 },
+                           { "+9", 9 },     { "3x", 3 },          { "x3", 0 },            { "- 3", 0 },
+                           { "\t5 6", 5 },  { "2147483647", 2147483647 },               { "99999999999", 2147483647 },
+                           { "-99999999999", -2147483647 - 1 } };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (readLeadingInteger (c.text), c.value) << "\"" << c.text << "\"";
+}
+
+TEST (CommandLineOptions, HelpNamesEveryOptionAndTheRules)
+{
+    const auto help = commandLineHelp();
+
+    for (auto* option : { "--autoupdate", "--outputid <id>", "--inputid <id>", "--file <path>", "--list-ports", "--help" })
+        EXPECT_TRUE (help.contains (option)) << option;
+
+    EXPECT_TRUE (help.contains ("goes last"));
+    EXPECT_TRUE (help.contains ("Exit status"));
+}

@@ -1,0 +1,215 @@
+#include "app/Alerts.h"
+#include "support/PanelProbe.h"
+#include "support/UploadRig.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+const juce::Colour green (0xff7ebf7e), red (0xffff7e7e);
+
+/** Alerts raised while it lives, instead of modal boxes. */
+struct AlertLog
+{
+    AlertLog() { setAlertHandler ([this] (const Alert& a) { alerts.push_back (a); }); }
+    ~AlertLog() { setAlertHandler ({}); }
+    std::vector<Alert> alerts;
+};
+
+bool uploadEnded (const PanelProbe& probe)
+{
+    return ! probe.panel->protocol->isThreadRunning();
+}
+} // namespace
+
+TEST (UpdatePanel, TextsAndLayoutAtTheWindowsContentWidth)
+{
+    VirtualPorts ports (3);
+    PanelProbe probe;
+    auto& panel = *probe.panel;
+    const int w = panel.getWidth();
+    ASSERT_GT (w, 600);
+    ASSERT_LE (w, 650);
+
+    auto* version = probe.label ("This software updater will update your Plinx firmware to version 1.1.01 - R353");
+    auto* step1 = probe.label ("STEP1");
+    auto* step2 = probe.label ("STEP2");
+    ASSERT_NE (version, nullptr);
+    ASSERT_NE (step1, nullptr);
+    ASSERT_NE (step2, nullptr);
+    auto& update = probe.button ("update");
+    auto& help = probe.button ("Help");
+    auto& transport = probe.transport();
+    auto& bar = probe.progressBar();
+
+    EXPECT_EQ (version->getBounds(), juce::Rectangle<int> (10, 15, w - 20, 50));
+    EXPECT_EQ (help.getBounds(), juce::Rectangle<int> (w - 104, 25, 94, 30));
+    EXPECT_EQ (step1->getBounds(), juce::Rectangle<int> (10, 70, w - 20, 30));
+    EXPECT_EQ (transport.getBounds(), juce::Rectangle<int> (10, 105, w - 20, 50));
+    EXPECT_EQ (step2->getBounds(), juce::Rectangle<int> (10, 165, w - 20, 30));
+    EXPECT_EQ (update.getBounds(), juce::Rectangle<int> (w - 104, 215, 94, 30));
+    EXPECT_EQ (bar.getBounds(), juce::Rectangle<int> (10, 215, w - 114, 30));
+
+    EXPECT_EQ (update.getTooltip(), "click here to update the product");
+    EXPECT_EQ (update.getConnectedEdgeFlags(), juce::Button::ConnectedOnLeft);
+    EXPECT_EQ (help.getTooltip(), "click here to get help");
+    EXPECT_EQ (help.findColour (juce::TextButton::buttonColourId), juce::Colour (0xffeff2f3));
+    EXPECT_EQ (bar.findColour (juce::ProgressBar::backgroundColourId), juce::Colours::white);
+
+    auto& status = probe.statusLabel();
+    EXPECT_EQ (status.getText(), "Update progress:");
+    EXPECT_FALSE (status.isAttachedOnLeft());
+    EXPECT_EQ (status.getBottom(), bar.getY());
+
+    EXPECT_EQ (probe.window.getName(), "Plinx version 1.1.01 - R353");
+    EXPECT_EQ (panel.getNumChildComponents(), 8); // the transport, four labels, the bar, two buttons
+}
+
+TEST (UpdatePanel, UpdateButtonFollowsTheConnection)
+{
+    VirtualPorts ports (3);
+    ports.service.failToOpenOutput (2);
+    PanelProbe probe;
+    pumpMessages();
+    auto& update = probe.button ("update");
+
+    struct Step
+    {
+        int pick;
+        bool enabled;
+        juce::Colour colour;
+    };
+
+    const Step steps[] = {
+        { 0, false, red },  // at start, nothing open
+        { 2, true, green }, // a port
+        { 4, false, red },  // "(Disconnected)"
+        { 1, true, green },
+        { 3, false, red },  // a port that fails to open
+    };
+
+    for (const auto& step : steps)
+    {
+        if (step.pick != 0)
+            probe.pickPort (step.pick);
+
+        EXPECT_EQ (update.isEnabled(), step.enabled) << "after picking " << step.pick;
+        EXPECT_EQ (probe.updateColour(), step.colour) << "after picking " << step.pick;
+        EXPECT_TRUE (probe.transport().isEnabled());
+    }
+}
+
+TEST (UpdatePanel, PressWithoutAPortRaisesTheAlertAndNothingElse)
+{
+    VirtualPorts ports (3);
+    PanelProbe probe;
+    AlertLog log;
+    pumpMessages();
+
+    probe.panel->buttonClicked (&probe.button ("update"));
+    pumpMessages();
+
+    ASSERT_EQ (log.alerts.size(), 1u);
+    EXPECT_EQ (log.alerts[0].icon, juce::MessageBoxIconType::WarningIcon);
+    EXPECT_EQ (log.alerts[0].title, "");
+    EXPECT_EQ (log.alerts[0].message, "Please select an output device:");
+    EXPECT_FALSE (probe.panel->protocol->isThreadRunning());
+    EXPECT_EQ (probe.statusLabel().getText(), "Update progress:");
+    EXPECT_EQ (probe.updateColour(), red);
+    for (int port = 0; port < 3; ++port)
+        EXPECT_TRUE (ports.service.sentTo (port).empty());
+}
+
+TEST (UpdatePanel, PressRunsTheUploadToUpdateCompleted)
+{
+    VirtualPorts ports (3);
+    PanelProbe probe;
+    AlertLog log;
+    probe.panel->firmware->setFullSpeed (1);
+    probe.pickPort (2);
+    auto& update = probe.button ("update");
+
+    update.triggerClick();
+    pumpMessages (20);
+    EXPECT_FALSE (update.isEnabled());
+    EXPECT_TRUE (probe.panel->protocol->isThreadRunning());
+
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return uploadEnded (probe); }, 60000));
+    pumpMessages();
+
+    EXPECT_EQ (probe.statusLabel().getText(), "Update progress: Update completed");
+    EXPECT_TRUE (update.isEnabled());
+    EXPECT_TRUE (probe.transport().isEnabled());
+    EXPECT_EQ (ports.service.sentTo (1).size(), 297u);
+    EXPECT_EQ (concatenated (ports.service.sentTo (1)),
+               Bytes (probe.panel->firmware->getCodePtr(), probe.panel->firmware->getCodePtr() + 47218));
+    EXPECT_TRUE (ports.service.sentTo (0).empty());
+    EXPECT_TRUE (log.alerts.empty());
+}
+
+TEST (UpdatePanel, PressAndPortChangeDuringAnUpload)
+{
+    VirtualPorts ports (3);
+    PanelProbe probe;
+    probe.panel->firmware->setFullSpeed (1);
+    probe.pickPort (1);
+    auto& update = probe.button ("update");
+    auto& transport = probe.transport();
+
+    update.triggerClick();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ports.service.sentTo (0).size() >= 20; }));
+    EXPECT_FALSE (transport.isEnabled()); // the upload thread holds the selector
+
+    // A change message from the transport mid-upload applies the connection rule, and
+    // flips the selector's enabled state rather than forcing it.
+    transport.sendChangeMessage();
+    pumpMessages (5);
+    EXPECT_TRUE (update.isEnabled());
+    EXPECT_EQ (probe.updateColour(), green);
+
+    // A press now starts nothing new: the upload goes on from where it was.
+    probe.panel->buttonClicked (&update);
+    EXPECT_FALSE (update.isEnabled());
+
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return uploadEnded (probe); }, 60000));
+    pumpMessages();
+    const auto sent = ports.service.sentTo (0);
+    ASSERT_EQ (sent.size(), 297u);
+    EXPECT_EQ (sent[0].bytes.size(), 9u);
+    EXPECT_EQ (sent[296].bytes.size(), 9u);
+    EXPECT_EQ (probe.statusLabel().getText(), "Update progress: Update completed");
+    EXPECT_TRUE (update.isEnabled());
+}
+
+TEST (UpdatePanel, HelpButtonShowsAndHidesTheHelpWindow)
+{
+    VirtualPorts ports (1);
+    PanelProbe probe;
+    auto& help = probe.button ("Help");
+
+    const auto helpWindow = [] () -> juce::Component*
+    {
+        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+            if (auto* c = juce::Desktop::getInstance().getComponent (i); c->getName() == "Firmware Update Help")
+                return c;
+        return nullptr;
+    };
+
+    auto* window = helpWindow();
+    ASSERT_NE (window, nullptr);
+    EXPECT_FALSE (window->isVisible());
+    EXPECT_EQ (window->getBounds().getWidth(), 550);
+    EXPECT_EQ (window->getBounds().getHeight(), 400);
+
+    window->setTopLeftPosition (3, 4); // moved by the user
+    help.triggerClick();
+    pumpMessages();
+    EXPECT_TRUE (window->isVisible());
+    const auto centre = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea.getCentre();
+    EXPECT_EQ (window->getBounds(), juce::Rectangle<int> (550, 400).withCentre (centre));
+
+    help.triggerClick();
+    pumpMessages();
+    EXPECT_FALSE (window->isVisible());
+    EXPECT_EQ (window->getBounds().getWidth(), 550);
+}
