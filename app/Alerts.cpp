@@ -36,8 +36,8 @@ void showAlert (const Alert& alert)
 
     if (alertsGoToStandardError())
     {
-        const auto line = "alert\t" + alertIconName (alert.icon) + "\t" + alert.title + "\t"
-                          + alert.message.replace ("\n", "\\n");
+        const auto line =
+            "alert\t" + alertIconName (alert.icon) + "\t" + alert.title + "\t" + alert.message.replace ("\n", "\\n");
         std::fprintf (stderr, "%s\n", line.toRawUTF8());
         std::fflush (stderr);
         return;

@@ -13,10 +13,12 @@ struct OptionDescription
 
 // The one list of options, for --help.
 const OptionDescription optionDescriptions[] = {
-    { "--autoupdate", "", "select the output port, send the built-in image at full speed and quit when the update has completed" },
+    { "--autoupdate", "",
+      "select the output port, send the built-in image at full speed and quit when the update has completed" },
     { "--outputid", "<id>", "with --autoupdate: the output port's id as --list-ports shows it (default 1)" },
     { "--inputid", "<id>", "accepted and ignored" },
-    { "--file", "<path>", "send this firmware file instead of the built-in image, at the normal pace; everything after --file is taken as the path, so it goes last" },
+    { "--file", "<path>",
+      "send this firmware file instead of the built-in image, at the normal pace; everything after --file is taken as the path, so it goes last" },
     { "--list-ports", "", "print the output ports as <id><TAB><name> and exit" },
     { "--help, -h", "", "print this help and exit" },
 };
@@ -56,7 +58,8 @@ CommandLineOptions readCommandLine (const juce::String& commandLine)
     if (options.autoupdate)
     {
         options.inputId = readLeadingInteger (commandLine.fromFirstOccurrenceOf ("--inputid ", false, true));
-        options.outputId = std::max (1, readLeadingInteger (commandLine.fromFirstOccurrenceOf ("--outputid ", false, true)));
+        options.outputId =
+            std::max (1, readLeadingInteger (commandLine.fromFirstOccurrenceOf ("--outputid ", false, true)));
     }
 
     return options;
@@ -71,7 +74,8 @@ juce::String commandLineHelp()
          << "mix of upper and lower case; --file and its path go last.\n\n";
 
     for (const auto& option : optionDescriptions)
-        help << "  " << juce::String (option.name) + (option.argument[0] != 0 ? juce::String (" ") + option.argument : "")
+        help << "  "
+             << juce::String (option.name) + (option.argument[0] != 0 ? juce::String (" ") + option.argument : "")
              << "\n      " << option.description << "\n";
 
     help << "\nExit status: with --autoupdate, 0 only when the update completed and 1 when the\n"

@@ -7,11 +7,11 @@
     "--file" is the file name, so "--file <path>" goes last. */
 struct CommandLineOptions
 {
-    bool fileOption = false;  // "--file" as a whole word
-    juce::String fileName;    // all that follows the first "--file", trimmed
-    bool autoupdate = false;  // "--autoupdate" as a whole word
-    int inputId = 0;          // read under --autoupdate, never used
-    int outputId = 1;         // the output port's device id under --autoupdate, at least 1
+    bool fileOption = false; // "--file" as a whole word
+    juce::String fileName; // all that follows the first "--file", trimmed
+    bool autoupdate = false; // "--autoupdate" as a whole word
+    int inputId = 0; // read under --autoupdate, never used
+    int outputId = 1; // the output port's device id under --autoupdate, at least 1
 };
 
 /** Reads the options from the command line as JUCE hands it to the application. Pure. */

@@ -56,12 +56,13 @@ bool runOnePace (bool fullSpeed)
     // The completed upload asks to quit, as under --autoupdate: that ends the message loop.
     double wallEnd = 0, cpuEnd = 0;
     autoupdate = true;
-    setQuitRequestHandler ([&]
-    {
-        wallEnd = juce::Time::getMillisecondCounterHiRes();
-        cpuEnd = processCpuMilliseconds();
-        juce::MessageManager::getInstance()->stopDispatchLoop();
-    });
+    setQuitRequestHandler (
+        [&]
+        {
+            wallEnd = juce::Time::getMillisecondCounterHiRes();
+            cpuEnd = processCpuMilliseconds();
+            juce::MessageManager::getInstance()->stopDispatchLoop();
+        });
 
     const auto cpuStart = processCpuMilliseconds();
     const auto wallStart = juce::Time::getMillisecondCounterHiRes();
@@ -80,7 +81,8 @@ bool runOnePace (bool fullSpeed)
 
     for (size_t i = 0; i < sent.size(); ++i)
     {
-        const auto limit = (double) BasicSysexProtocolClass::pauseLimit ((juce::uint32) sent[i].bytes.size(), fullSpeed);
+        const auto limit =
+            (double) BasicSysexProtocolClass::pauseLimit ((juce::uint32) sent[i].bytes.size(), fullSpeed);
         floorMs += limit;
 
         if (i + 1 < sent.size())
@@ -116,7 +118,8 @@ int main (int argc, char* argv[])
     {
         juce::ChildProcess child;
 
-        if (! child.start (juce::StringArray { juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName(), pace }))
+        if (!child.start (juce::StringArray {
+                juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName(), pace }))
             return 1;
 
         std::printf ("%s", child.readAllProcessOutput().toRawUTF8());

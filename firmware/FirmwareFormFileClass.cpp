@@ -7,7 +7,7 @@ FirmwareFormFileClass::FirmwareFormFileClass (juce::String fileName)
     // A relative name is taken from the working folder, a leading "~" from the home folder.
     const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (fileName);
 
-    if (! file.existsAsFile())
+    if (!file.existsAsFile())
     {
         showAlert ({ juce::MessageBoxIconType::NoIcon, "File " + fileName + " not found",
                      "A firmware file was specified, but it could not be found.\n"

@@ -27,21 +27,22 @@ SysexImageCheck checkSysexImage (const unsigned char* bytes, juce::uint32 size)
     while (offset < size)
     {
         if (bytes[offset] != 0xf0)
-            return problemAt (offset, "byte " + juce::String (offset) + " is " + hexByte (bytes[offset])
-                                          + " where a message must begin with 0xF0");
+            return problemAt (offset, "byte " + juce::String (offset) + " is " + hexByte (bytes[offset]) +
+                                          " where a message must begin with 0xF0");
 
         const auto start = offset++;
 
         while (offset < size && bytes[offset] != 0xf7)
         {
             if (bytes[offset] >= 0x80)
-                return problemAt (offset, "byte " + juce::String (offset) + " is " + hexByte (bytes[offset])
-                                              + " inside the message that begins at byte " + juce::String (start));
+                return problemAt (offset, "byte " + juce::String (offset) + " is " + hexByte (bytes[offset]) +
+                                              " inside the message that begins at byte " + juce::String (start));
             ++offset;
         }
 
         if (offset == size)
-            return problemAt (start, "the message that begins at byte " + juce::String (start) + " has no closing 0xF7");
+            return problemAt (start,
+                              "the message that begins at byte " + juce::String (start) + " has no closing 0xF7");
 
         ++offset;
         ++messages;

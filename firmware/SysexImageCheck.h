@@ -6,8 +6,8 @@
 struct SysexImageCheck
 {
     bool isSendable = false;
-    juce::String problem;        // plain words, with the byte offset; empty when sendable
-    juce::uint32 offset = 0;     // where the problem is
+    juce::String problem; // plain words, with the byte offset; empty when sendable
+    juce::uint32 offset = 0; // where the problem is
     juce::uint32 messageCount = 0;
 };
 

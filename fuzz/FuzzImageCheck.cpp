@@ -18,7 +18,7 @@ bool followsLayout (const unsigned char* bytes, size_t size)
     {
         const auto byte = bytes[i];
 
-        if (! inMessage)
+        if (!inMessage)
         {
             if (byte != 0xf0)
                 return false;
@@ -36,7 +36,7 @@ bool followsLayout (const unsigned char* bytes, size_t size)
         }
     }
 
-    return ! inMessage && messages >= 2;
+    return !inMessage && messages >= 2;
 }
 } // namespace
 

@@ -26,7 +26,8 @@ install_packages() {
 build() {
     local dir="$1" type="$2" sanitizer="$3"
     shift 3
-    export CCACHE_SLOPPINESS=time_macros
+    # JUCE's __DATE__, and a checkout in another folder each time (CI), still hit the cache.
+    export CCACHE_SLOPPINESS=time_macros CCACHE_BASEDIR="$ROOT" CCACHE_NOHASHDIR=1
     cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" \
           -DBRELLOMAT_SANITIZER="$sanitizer" -DBUILD_TESTING=ON >/dev/null
     ninja -C "$dir" "$@"

@@ -15,7 +15,10 @@ juce::StringArray namesOf (const juce::Array<juce::MidiDeviceInfo>& devices)
 class JuceOutputPort : public MidiOutputPort
 {
 public:
-    explicit JuceOutputPort (std::unique_ptr<juce::MidiOutput> output) : port (std::move (output)) {}
+    explicit JuceOutputPort (std::unique_ptr<juce::MidiOutput> output)
+        : port (std::move (output))
+    {
+    }
     void sendMessageNow (const juce::MidiMessage& message) override { port->sendMessageNow (message); }
 
 private:
@@ -25,7 +28,10 @@ private:
 class JuceInputPort : public MidiInputPort
 {
 public:
-    explicit JuceInputPort (std::unique_ptr<juce::MidiInput> input) : port (std::move (input)) {}
+    explicit JuceInputPort (std::unique_ptr<juce::MidiInput> input)
+        : port (std::move (input))
+    {
+    }
     void start() override { port->start(); }
     void stop() override { port->stop(); }
 
@@ -48,7 +54,7 @@ std::unique_ptr<MidiOutputPort> JuceMidiService::openOutput (int index)
 {
     const auto devices = juce::MidiOutput::getAvailableDevices();
 
-    if (! juce::isPositiveAndBelow (index, devices.size()))
+    if (!juce::isPositiveAndBelow (index, devices.size()))
         return nullptr;
 
     if (auto output = juce::MidiOutput::openDevice (devices[index].identifier))
@@ -61,7 +67,7 @@ std::unique_ptr<MidiInputPort> JuceMidiService::openInput (int index, juce::Midi
 {
     const auto devices = juce::MidiInput::getAvailableDevices();
 
-    if (! juce::isPositiveAndBelow (index, devices.size()))
+    if (!juce::isPositiveAndBelow (index, devices.size()))
         return nullptr;
 
     if (auto input = juce::MidiInput::openDevice (devices[index].identifier, callback))

@@ -14,9 +14,7 @@
     IsConnected, getHeight and resized run on the message thread; Tx on the upload thread;
     handleIncomingMidiMessage on the MIDI service's thread; Rx on one thread at a time.
 */
-class MidiInterfaceClass : public InterfaceBaseClass,
-                           public juce::ComboBox::Listener,
-                           public juce::MidiInputCallback
+class MidiInterfaceClass : public InterfaceBaseClass, public juce::ComboBox::Listener, public juce::MidiInputCallback
 {
 public:
     MidiInterfaceClass (bool withOutputSelector, bool withInputSelector);
@@ -56,7 +54,7 @@ private:
     bool hasInputSelector;
     bool hasOutputSelector;
     juce::StringArray outputDeviceNames;
-    MidiOutputPort* midiOutput = nullptr;          // owned; guarded by outputLock
+    MidiOutputPort* midiOutput = nullptr; // owned; guarded by outputLock
     juce::StringArray inputDeviceNames;
     std::atomic<MidiInputPort*> midiInput { nullptr }; // owned; written on the message thread
     juce::ComboBox* outputSelector = nullptr;

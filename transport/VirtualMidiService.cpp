@@ -53,15 +53,19 @@ struct VirtualMidiService::Input
 {
     juce::String name;
     int number = 0;
-    bool failsToOpen = false;              // guarded by the service's lock
-    std::vector<InputPort*> startedPorts;  // guarded by the service's lock
+    bool failsToOpen = false; // guarded by the service's lock
+    std::vector<InputPort*> startedPorts; // guarded by the service's lock
 };
 
 //==============================================================================
 class VirtualMidiService::OutputPort : public MidiOutputPort
 {
 public:
-    OutputPort (VirtualMidiService& s, Output& o) : service (s), output (o) {}
+    OutputPort (VirtualMidiService& s, Output& o)
+        : service (s),
+          output (o)
+    {
+    }
     ~OutputPort() override { service.logEvent ("close out " + juce::String (output.number)); }
 
     void sendMessageNow (const juce::MidiMessage& message) override { output.record (message); }
@@ -78,7 +82,10 @@ class VirtualMidiService::InputPort : public MidiInputPort, private juce::Thread
 {
 public:
     InputPort (VirtualMidiService& s, Input& i, juce::MidiInputCallback* cb)
-        : Thread ("Virtual MIDI In " + juce::String (i.number)), service (s), input (i), callback (cb)
+        : Thread ("Virtual MIDI In " + juce::String (i.number)),
+          service (s),
+          input (i),
+          callback (cb)
     {
     }
 
@@ -129,7 +136,7 @@ private:
             ports.erase (std::remove (ports.begin(), ports.end(), this), ports.end());
         }
 
-        if (! isThreadRunning())
+        if (!isThreadRunning())
             return false;
 
         stopThread (2000);
@@ -140,7 +147,7 @@ private:
     {
         std::vector<juce::uint8> pending;
 
-        while (! threadShouldExit())
+        while (!threadShouldExit())
         {
             std::deque<std::vector<juce::uint8>> pieces;
             {
@@ -151,7 +158,7 @@ private:
             for (const auto& piece : pieces)
                 handlePiece (piece, pending);
 
-            if (! pieces.empty())
+            if (!pieces.empty())
                 delivered.signal();
 
             wait (50);
@@ -232,7 +239,8 @@ std::unique_ptr<VirtualMidiService> VirtualMidiService::fromEnvironment()
 
     int numOutputs = 0, numInputs = 0;
 
-    if ((counts.size() == 1 || counts.size() == 2) && isCount (counts[0]) && (counts.size() == 1 || isCount (counts[1])))
+    if ((counts.size() == 1 || counts.size() == 2) && isCount (counts[0]) &&
+        (counts.size() == 1 || isCount (counts[1])))
     {
         numOutputs = counts[0].trim().getIntValue();
         numInputs = counts.size() == 2 ? counts[1].trim().getIntValue() : 0;
@@ -248,7 +256,7 @@ std::unique_ptr<VirtualMidiService> VirtualMidiService::fromEnvironment()
     {
         folder = juce::File::getCurrentWorkingDirectory().getChildFile (dir);
 
-        if (! folder.createDirectory())
+        if (!folder.createDirectory())
             std::fprintf (stderr, "BRELLOMAT_CAPTURE_DIR: cannot create %s\n", dir);
     }
 
@@ -277,7 +285,7 @@ juce::StringArray VirtualMidiService::getInputNames()
 
 std::unique_ptr<MidiOutputPort> VirtualMidiService::openOutput (int index)
 {
-    if (! juce::isPositiveAndBelow (index, (int) outputs.size()))
+    if (!juce::isPositiveAndBelow (index, (int) outputs.size()))
         return nullptr;
 
     auto& output = *outputs[(size_t) index];
@@ -294,7 +302,7 @@ std::unique_ptr<MidiOutputPort> VirtualMidiService::openOutput (int index)
 
 std::unique_ptr<MidiInputPort> VirtualMidiService::openInput (int index, juce::MidiInputCallback* callback)
 {
-    if (! juce::isPositiveAndBelow (index, (int) inputs.size()) || callback == nullptr)
+    if (!juce::isPositiveAndBelow (index, (int) inputs.size()) || callback == nullptr)
         return nullptr;
 
     auto& input = *inputs[(size_t) index];

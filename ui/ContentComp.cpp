@@ -42,8 +42,8 @@ ContentComp::ContentComp (MainWindow* owner, juce::String commandLine)
     protocol->addChangeListener (this);
     midiInterface->addChangeListener (this);
 
-    versionLabel = makeLabel (*this, "This software updater will update your " + firmware->getProduct()
-                                         + " firmware to version " + firmware->getVersionText());
+    versionLabel = makeLabel (*this, "This software updater will update your " + firmware->getProduct() +
+                                         " firmware to version " + firmware->getVersionText());
     step1Label = makeLabel (*this, "STEP1");
     step2Label = makeLabel (*this, "STEP2");
 
@@ -116,7 +116,7 @@ void ContentComp::applyConnectionRule (bool colourFirst)
 
     updateButton->setEnabled (connected);
 
-    if (! colourFirst)
+    if (!colourFirst)
         updateButton->setColour (juce::TextButton::buttonColourId, colour);
 }
 
@@ -152,7 +152,7 @@ void ContentComp::buttonClicked (juce::Button* button)
     }
     else if (button == helpButton)
     {
-        helpWindow->setVisible (! helpWindow->isVisible());
+        helpWindow->setVisible (!helpWindow->isVisible());
         helpWindow->centreWithSize (550, 400);
     }
 }
@@ -166,7 +166,7 @@ void ContentComp::changeListenerCallback (juce::ChangeBroadcaster* source)
         if (progress == 0.0 || progress == ProtocolBaseClass::Done)
             midiInterface->setEnabled (true);
         else
-            midiInterface->setEnabled (! midiInterface->isEnabled());
+            midiInterface->setEnabled (!midiInterface->isEnabled());
 
         applyConnectionRule (false);
     }

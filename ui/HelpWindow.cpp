@@ -27,11 +27,10 @@ const juce::String Orbelundinstructions (
 
 //==============================================================================
 HelpWindowbaseClass::HelpWindowbaseClass()
-    : juce::DocumentWindow ("Help",
-                           juce::Colour (0xffeff2f3),
-                           juce::DocumentWindow::minimiseButton | juce::DocumentWindow::maximiseButton
-                               | juce::DocumentWindow::closeButton,
-                           true)
+    : juce::DocumentWindow ("Help", juce::Colour (0xffeff2f3),
+                            juce::DocumentWindow::minimiseButton | juce::DocumentWindow::maximiseButton |
+                                juce::DocumentWindow::closeButton,
+                            true)
 {
 }
 

@@ -20,7 +20,7 @@ void BasicProtocolClass::Upload()
             bytesLeft = (int) image->getSize();
             uploadProgress = 0.0;
             sendChangeMessage(); // the reporter keeps its value until the first block is reported
-            notify();            // wake the idle thread at once
+            notify(); // wake the idle thread at once
         }
 
         return;
@@ -36,7 +36,7 @@ void BasicProtocolClass::run()
 {
     dataPtr = image->getCodePtr();
 
-    while (! threadShouldExit())
+    while (!threadShouldExit())
     {
         if (uploadProgress == 1.0)
         {
@@ -46,7 +46,7 @@ void BasicProtocolClass::run()
 
         juce::uint32 sent = 0;
 
-        while (sent < image->getSize() && ! threadShouldExit())
+        while (sent < image->getSize() && !threadShouldExit())
         {
             bytesLeft = (int) (image->getSize() - sent);
             const auto length = bytesLeft < blockSize ? (juce::uint32) bytesLeft : (juce::uint32) blockSize;

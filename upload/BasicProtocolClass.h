@@ -25,8 +25,8 @@ public:
 
 private:
     std::atomic<double> uploadProgress { 0.0 }; // 1.0 while idle; both threads
-    int bytesLeft = 0;                          // written by Upload only while run does not touch it
-    const unsigned char* dataPtr = nullptr;     // upload thread only
+    int bytesLeft = 0; // written by Upload only while run does not touch it
+    const unsigned char* dataPtr = nullptr; // upload thread only
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BasicProtocolClass)
 };

@@ -61,7 +61,7 @@ void BasicSysexProtocolClass::run()
 
     const auto check = checkSysexImage (first, size);
 
-    if (! check.isSendable)
+    if (!check.isSendable)
     {
         refuseImage (check.problem);
         return;
@@ -70,9 +70,9 @@ void BasicSysexProtocolClass::run()
     setProgressText ("Uploading firmware");
     juce::uint32 bytesSent = 0;
 
-    while (! threadShouldExit())
+    while (!threadShouldExit())
     {
-        if (! setTransportEnabled (false))
+        if (!setTransportEnabled (false))
             break;
 
         // The image was checked whole, but the scan still never leaves it.

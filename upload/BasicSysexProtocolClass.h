@@ -34,9 +34,9 @@ private:
     void pauseAfterMessage (juce::uint32 messageLength);
     void refuseImage (const juce::String& problem);
 
-    double uploadProgress = 0.0;              // guarded by progressLock
-    const unsigned char* dataPtr = nullptr;   // upload thread only
-    juce::uint32 txTime = 0;                  // upload thread only
+    double uploadProgress = 0.0; // guarded by progressLock
+    const unsigned char* dataPtr = nullptr; // upload thread only
+    juce::uint32 txTime = 0; // upload thread only
     juce::CriticalSection progressLock;
     std::atomic<bool> completed { false };
 

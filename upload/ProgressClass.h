@@ -15,7 +15,10 @@ class ProgressClass : public juce::ChangeBroadcaster
 {
 public:
     ProgressClass() = default;
-    explicit ProgressClass (void* ownerObject) : owner (ownerObject) {}
+    explicit ProgressClass (void* ownerObject)
+        : owner (ownerObject)
+    {
+    }
 
     double getProgress() const noexcept { return progressValue.load(); }
     juce::String getProgressText() const;
@@ -35,9 +38,9 @@ protected:
     void* owner = nullptr; // stored for the owner's sake, never read
 
 private:
-    juce::String progressText;          // written on the upload thread, read on the message thread
+    juce::String progressText; // written on the upload thread, read on the message thread
     std::atomic<double> progressValue { 0.0 };
-    juce::CriticalSection textLock;     // keeps the text's assignment apart from its copy
+    juce::CriticalSection textLock; // keeps the text's assignment apart from its copy
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProgressClass)
 };

@@ -27,7 +27,7 @@ bool ProtocolBaseClass::setTransportEnabled (bool shouldBeEnabled)
 {
     const juce::MessageManagerLock mml (this);
 
-    if (! mml.lockWasGained())
+    if (!mml.lockWasGained())
         return false;
 
     transport->setEnabled (shouldBeEnabled);

@@ -21,8 +21,9 @@ TEST (MainWindowProcess, ShowsTitledFixedWindowAsSingleInstance)
     ASSERT_FALSE (window.empty()) << "no window titled \"" << title << "\"\n" << first.standardError();
 
     EXPECT_EQ (runCommand ("xprop -id " + window + " WM_NAME | cut -d= -f2-"), "\"" + title + "\"");
-    EXPECT_EQ (runCommand ("xwininfo -id " + window + " | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w \"x\" h}'"),
-               "650x400");
+    EXPECT_EQ (
+        runCommand ("xwininfo -id " + window + " | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w \"x\" h}'"),
+        "650x400");
 
     // A second start ends at once without a window; with --autoupdate it sent nothing: 1.
     AppProcess second ({});

@@ -13,10 +13,9 @@ using Bytes = std::vector<juce::uint8>;
 struct AppRun
 {
     explicit AppRun (std::vector<std::string> arguments)
-        : app (std::move (arguments),
-               { { "BRELLOMAT_VIRTUAL_MIDI", "3" },
-                 { "BRELLOMAT_CAPTURE_DIR", capture.folder.getFullPathName().toStdString() },
-                 { "BRELLOMAT_ALERTS", "stderr" } })
+        : app (std::move (arguments), { { "BRELLOMAT_VIRTUAL_MIDI", "3" },
+                                        { "BRELLOMAT_CAPTURE_DIR", capture.folder.getFullPathName().toStdString() },
+                                        { "BRELLOMAT_ALERTS", "stderr" } })
     {
     }
 
@@ -47,7 +46,8 @@ void expectGaps (const std::vector<CaptureFolder::Message>& messages, bool fullS
     for (size_t i = 1; i < messages.size(); ++i)
     {
         const auto limitMs = fullSpeed ? 15 : (juce::int64) messages[i - 1].bytes.size() / 3 + 10;
-        ASSERT_GE (messages[i].microseconds - messages[i - 1].microseconds, (limitMs - 1) * 1000) << "after message " << i - 1;
+        ASSERT_GE (messages[i].microseconds - messages[i - 1].microseconds, (limitMs - 1) * 1000)
+            << "after message " << i - 1;
     }
 }
 

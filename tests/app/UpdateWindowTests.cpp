@@ -37,9 +37,11 @@ TEST (UpdateWindow, PickPortTwoAndPressUpdate)
     pressHelpButton (window);
     const auto help = waitForCommandOutput ("xdotool search --onlyvisible --name '^Firmware Update Help$'");
     ASSERT_FALSE (help.empty());
-    EXPECT_EQ (runCommand ("xwininfo -id " + help + " | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w \"x\" h}'"), "550x400");
+    EXPECT_EQ (runCommand ("xwininfo -id " + help + " | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w \"x\" h}'"),
+               "550x400");
     runCommand ("xdotool mousemove --window " + help + " 529 15 click 1");
-    EXPECT_TRUE (waitUntil ([] { return runCommand ("xdotool search --onlyvisible --name '^Firmware Update Help$'").empty(); }, 10000));
+    EXPECT_TRUE (waitUntil (
+        [] { return runCommand ("xdotool search --onlyvisible --name '^Firmware Update Help$'").empty(); }, 10000));
 
     pressCloseButton (window);
     EXPECT_EQ (app.waitForExit (15000), std::optional<int> (0));

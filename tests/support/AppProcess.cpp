@@ -73,7 +73,7 @@ AppProcess::~AppProcess()
 
 bool AppProcess::isRunning()
 {
-    return pid > 0 && ! exitStatus && ! waitForExit (0);
+    return pid > 0 && !exitStatus && !waitForExit (0);
 }
 
 std::optional<int> AppProcess::waitForExit (int timeoutMilliseconds)
@@ -107,7 +107,7 @@ void AppProcess::kill()
 
     ::kill (pid, SIGTERM);
 
-    if (! waitForExit (5000))
+    if (!waitForExit (5000))
     {
         ::kill (pid, SIGKILL);
         waitForExit (5000);
@@ -128,7 +128,7 @@ bool waitUntil (const std::function<bool()>& condition, int timeoutMilliseconds)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMilliseconds;
 
-    while (! condition())
+    while (!condition())
     {
         if (juce::Time::getMillisecondCounter() >= end)
             return condition();
@@ -164,7 +164,7 @@ std::string waitForCommandOutput (const std::string& command, int timeoutMillise
     {
         auto output = runCommand (command);
 
-        if (! output.empty() || juce::Time::getMillisecondCounter() >= end)
+        if (!output.empty() || juce::Time::getMillisecondCounter() >= end)
             return output;
 
         juce::Thread::sleep (100);
@@ -175,7 +175,8 @@ namespace
 {
 void clickAt (const std::string& window, int x, int y)
 {
-    runCommand ("xdotool mousemove --window " + window + " " + std::to_string (x) + " " + std::to_string (y) + " click 1");
+    runCommand ("xdotool mousemove --window " + window + " " + std::to_string (x) + " " + std::to_string (y) +
+                " click 1");
     juce::Thread::sleep (300);
 }
 } // namespace

@@ -11,7 +11,7 @@ bool pumpMessagesUntil (const std::function<bool()>& condition, int timeoutMilli
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMilliseconds;
 
-    while (! condition())
+    while (!condition())
     {
         if (juce::Time::getMillisecondCounter() >= end)
             return condition();

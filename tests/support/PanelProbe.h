@@ -8,7 +8,8 @@
     their texts, as a user would find them. Needs a display. */
 struct PanelProbe
 {
-    explicit PanelProbe (const juce::String& commandLine = {}) : window (commandLine)
+    explicit PanelProbe (const juce::String& commandLine = {})
+        : window (commandLine)
     {
         window.centreWithSize (650, 400);
         window.setVisible (true);
@@ -36,8 +37,14 @@ struct PanelProbe
         return find<juce::Label> ([&] (juce::Label& l) { return l.getText() == text; });
     }
 
-    MidiInterfaceClass& transport() const { return *find<MidiInterfaceClass> ([] (auto&) { return true; }); }
-    juce::ProgressBar& progressBar() const { return *find<juce::ProgressBar> ([] (auto&) { return true; }); }
+    MidiInterfaceClass& transport() const
+    {
+        return *find<MidiInterfaceClass> ([] (auto&) { return true; });
+    }
+    juce::ProgressBar& progressBar() const
+    {
+        return *find<juce::ProgressBar> ([] (auto&) { return true; });
+    }
 
     juce::Label& statusLabel() const
     {

@@ -16,7 +16,8 @@ class BytesImage : public FirmwareBaseClass
 {
 public:
     explicit BytesImage (Bytes imageBytes, int fullSpeedFlag = 0)
-        : FirmwareBaseClass ("test", "0", 0), bytes (std::move (imageBytes))
+        : FirmwareBaseClass ("test", "0", 0),
+          bytes (std::move (imageBytes))
     {
         codePtr = bytes.empty() ? nullptr : bytes.data();
         size = (juce::int64) bytes.size();
@@ -36,7 +37,10 @@ Bytes sysexImage (const std::vector<size_t>& lengths);
 class ObservedTransport : public MidiInterfaceClass
 {
 public:
-    ObservedTransport() : MidiInterfaceClass (true, false) {}
+    ObservedTransport()
+        : MidiInterfaceClass (true, false)
+    {
+    }
 
     struct Observation
     {
@@ -63,7 +67,11 @@ struct QuitWatch
 /** Collects change callbacks of a broadcaster on the message thread. */
 struct ChangeLog : juce::ChangeListener
 {
-    explicit ChangeLog (juce::ChangeBroadcaster& b) : broadcaster (b) { broadcaster.addChangeListener (this); }
+    explicit ChangeLog (juce::ChangeBroadcaster& b)
+        : broadcaster (b)
+    {
+        broadcaster.addChangeListener (this);
+    }
     ~ChangeLog() override { broadcaster.removeChangeListener (this); }
     void changeListenerCallback (juce::ChangeBroadcaster*) override { ++calls; }
 

@@ -6,7 +6,8 @@
 struct VirtualPorts
 {
     VirtualPorts (int numOutputs, int numInputs = 0, juce::File captureFolder = {})
-        : service (numOutputs, numInputs, std::move (captureFolder)), override (service)
+        : service (numOutputs, numInputs, std::move (captureFolder)),
+          override (service)
     {
     }
 

@@ -9,11 +9,11 @@ namespace
 {
 struct Icon
 {
-    const char* name;      // the resource's name
-    const char* fileName;  // its file in ui/icons/
-    const char* pointer;   // the namespace's public pointer
-    int declaredSize;      // the namespace's size constant
-    int pixels;            // width and height
+    const char* name; // the resource's name
+    const char* fileName; // its file in ui/icons/
+    const char* pointer; // the namespace's public pointer
+    int declaredSize; // the namespace's size constant
+    int pixels; // width and height
 };
 
 std::vector<Icon> icons()
@@ -98,11 +98,11 @@ TEST (BinaryData, IconsArePlainRgbaPngsOfTheirSizes)
 TEST (BinaryData, OtherNamesFindNothing)
 {
     const char* const names[] = {
-        "Qv_icon_round_small_png",  // a capital letter
+        "Qv_icon_round_small_png", // a capital letter
         "qv_icon_round_Large_png",
-        "qv_icon_round_small.png",  // a dot in place of the last underscore
+        "qv_icon_round_small.png", // a dot in place of the last underscore
         "qv_icon_round_large.png",
-        "qv_icon_round_small_pn",   // one character short
+        "qv_icon_round_small_pn", // one character short
         "qv_icon_round_large_png ", // one too many
         "qv_icon_round_large_png\n",
         "qv_icon_round_small_pj\xe3", // shares the small icon's hash only if bytes were unsigned
@@ -128,8 +128,8 @@ TEST (BinaryData, NamesThatShareAResourcesHashFindIt)
         const char* name;
         const char* resource;
     } cases[] = {
-        { "rW_icon_round_small_png", BinaryData::qv_icon_round_small_png },  // "qv" -> "rW"
-        { "qv_icon_round_large_poH", BinaryData::qv_icon_round_large_png },  // "ng" -> "oH"
+        { "rW_icon_round_small_png", BinaryData::qv_icon_round_small_png }, // "qv" -> "rW"
+        { "qv_icon_round_large_poH", BinaryData::qv_icon_round_large_png }, // "ng" -> "oH"
         { "qv_icon_round_small_ps\xcc", BinaryData::qv_icon_round_small_png }, // "ng" -> "s\xcc" (-155 + 5 * 31)
     };
 

@@ -8,7 +8,8 @@ namespace
 {
 struct BlockRig
 {
-    explicit BlockRig (FirmwareBaseClass& imageToSend) : image (imageToSend)
+    explicit BlockRig (FirmwareBaseClass& imageToSend)
+        : image (imageToSend)
     {
         transport.setOutputDevice (1);
         pumpMessages();
@@ -16,7 +17,8 @@ struct BlockRig
 
     bool waitForBlocks (size_t count, int timeoutMilliseconds = 60000)
     {
-        return pumpMessagesUntil ([&] { return sent().size() >= count && protocol.getProgress() == 1.0; }, timeoutMilliseconds);
+        return pumpMessagesUntil ([&] { return sent().size() >= count && protocol.getProgress() == 1.0; },
+                                  timeoutMilliseconds);
     }
 
     std::vector<VirtualMidiService::SentMessage> sent() const { return ports.service.sentTo (0); }
@@ -75,7 +77,8 @@ TEST (BlockUpload, ReArmingSendsTheImageAgainOnTheSameThread)
 
     const auto sent = rig.sent();
     EXPECT_EQ (lengthsOf (sent), (std::vector<size_t> { 64, 64, 64, 8, 64, 64, 64, 8 }));
-    EXPECT_EQ (concatenated (sent), concatenated ({ sent[0], sent[1], sent[2], sent[3], sent[0], sent[1], sent[2], sent[3] }));
+    EXPECT_EQ (concatenated (sent),
+               concatenated ({ sent[0], sent[1], sent[2], sent[3], sent[0], sent[1], sent[2], sent[3] }));
     EXPECT_GE (reports.calls, 1);
     EXPECT_TRUE (rig.protocol.isThreadRunning());
 }

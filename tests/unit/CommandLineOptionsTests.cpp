@@ -17,20 +17,20 @@ TEST (CommandLineOptions, ReadsTheLineAsTheUpdaterAlwaysHas)
         { "", false, "", false, 1 },
         { "--autoupdate --outputid 2", false, "", true, 2 },
         { "--AutoUpdate --OUTPUTID 3 --FiLe fw.syx", true, "fw.syx", true, 3 },
-        { "--autoupdatex --outputid 2", false, "", false, 1 },  // followed by a letter
-        { "--autoupdate2 --outputid 2", false, "", false, 1 },  // followed by a digit
-        { "--autoupdate= --outputid 2", false, "", true, 2 },   // followed by neither
+        { "--autoupdatex --outputid 2", false, "", false, 1 }, // followed by a letter
+        { "--autoupdate2 --outputid 2", false, "", false, 1 }, // followed by a digit
+        { "--autoupdate= --outputid 2", false, "", true, 2 }, // followed by neither
         { "x--autoupdate", false, "", false, 1 },
         { "--autoupdate --outputid 0", false, "", true, 1 },
         { "--autoupdate --outputid -3", false, "", true, 1 },
         { "--autoupdate --outputid abc", false, "", true, 1 },
-        { "--autoupdate --outputid2", false, "", true, 1 },     // no blank before the value
+        { "--autoupdate --outputid2", false, "", true, 1 }, // no blank before the value
         { "--autoupdate", false, "", true, 1 },
         { "--autoupdate --outputid 2x", false, "", true, 2 },
         { "--autoupdate --outputid    4", false, "", true, 4 },
         { "--autoupdate --outputid +2", false, "", true, 2 },
         { "--autoupdate --outputid 4294967298", false, "", true, 2147483647 }, // never wraps to a small id
-        { "--outputid 2", false, "", false, 1 },                // no effect without --autoupdate
+        { "--outputid 2", false, "", false, 1 }, // no effect without --autoupdate
         { "--autoupdate --inputid 5", false, "", true, 1 },
         { "--file fw.syx --autoupdate", true, "fw.syx --autoupdate", true, 1 },
         { "--autoupdate --outputid 2 --file /tmp/fw.rev2.syx", true, "/tmp/fw.rev2.syx", true, 2 },
@@ -59,9 +59,17 @@ TEST (CommandLineOptions, ReadsLeadingIntegers)
         int value;
     };
 
-    const Case cases[] = { { "", 0 },       { "7", 7 },           { "  12", 12 },         { "-4", -4 },
-                           { "+9", 9 },     { "3x", 3 },          { "x3", 0 },            { "- 3", 0 },
-                           { "\t5 6", 5 },  { "2147483647", 2147483647 },               { "99999999999", 2147483647 },
+    const Case cases[] = { { "", 0 },
+                           { "7", 7 },
+                           { "  12", 12 },
+                           { "-4", -4 },
+                           { "+9", 9 },
+                           { "3x", 3 },
+                           { "x3", 0 },
+                           { "- 3", 0 },
+                           { "\t5 6", 5 },
+                           { "2147483647", 2147483647 },
+                           { "99999999999", 2147483647 },
                            { "-99999999999", -2147483647 - 1 } };
 
     for (const auto& c : cases)
@@ -72,7 +80,8 @@ TEST (CommandLineOptions, HelpNamesEveryOptionAndTheRules)
 {
     const auto help = commandLineHelp();
 
-    for (auto* option : { "--autoupdate", "--outputid <id>", "--inputid <id>", "--file <path>", "--list-ports", "--help" })
+    for (auto* option :
+         { "--autoupdate", "--outputid <id>", "--inputid <id>", "--file <path>", "--list-ports", "--help" })
         EXPECT_TRUE (help.contains (option)) << option;
 
     EXPECT_TRUE (help.contains ("goes last"));

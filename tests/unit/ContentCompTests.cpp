@@ -11,14 +11,17 @@ const juce::Colour green (0xff7ebf7e), red (0xffff7e7e);
 /** Alerts raised while it lives, instead of modal boxes. */
 struct AlertLog
 {
-    AlertLog() { setAlertHandler ([this] (const Alert& a) { alerts.push_back (a); }); }
+    AlertLog()
+    {
+        setAlertHandler ([this] (const Alert& a) { alerts.push_back (a); });
+    }
     ~AlertLog() { setAlertHandler ({}); }
     std::vector<Alert> alerts;
 };
 
 bool uploadEnded (const PanelProbe& probe)
 {
-    return ! probe.panel->protocol->isThreadRunning();
+    return !probe.panel->protocol->isThreadRunning();
 }
 } // namespace
 
@@ -81,11 +84,10 @@ TEST (UpdatePanel, UpdateButtonFollowsTheConnection)
     };
 
     const Step steps[] = {
-        { 0, false, red },  // at start, nothing open
+        { 0, false, red }, // at start, nothing open
         { 2, true, green }, // a port
-        { 4, false, red },  // "(Disconnected)"
-        { 1, true, green },
-        { 3, false, red },  // a port that fails to open
+        { 4, false, red }, // "(Disconnected)"
+        { 1, true, green }, { 3, false, red }, // a port that fails to open
     };
 
     for (const auto& step : steps)
@@ -187,7 +189,7 @@ TEST (UpdatePanel, HelpButtonShowsAndHidesTheHelpWindow)
     PanelProbe probe;
     auto& help = probe.button ("Help");
 
-    const auto helpWindow = [] () -> juce::Component*
+    const auto helpWindow = []() -> juce::Component*
     {
         for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
             if (auto* c = juce::Desktop::getInstance().getComponent (i); c->getName() == "Firmware Update Help")
@@ -212,4 +214,32 @@ TEST (UpdatePanel, HelpButtonShowsAndHidesTheHelpWindow)
     pumpMessages();
     EXPECT_FALSE (window->isVisible());
     EXPECT_EQ (window->getBounds().getWidth(), 550);
+}
+
+TEST (UpdatePanel, FileImageThatCannotBeSentLeavesThePanelReadyAgain)
+{
+    VirtualPorts ports (2);
+    const auto file = juce::File::createTempFile (".syx");
+    auto image = sysexImage ({ 9, 100, 9 });
+    image[50] = 0xf0; // a second 0xF0 inside the data message
+    ASSERT_TRUE (file.replaceWithData (image.data(), image.size()));
+
+    PanelProbe probe ("--file " + file.getFullPathName());
+    EXPECT_EQ (probe.window.getName(), file.getFileNameWithoutExtension() + " version ");
+    EXPECT_NE (probe.label ("This software updater will update your " + file.getFileNameWithoutExtension() +
+                            " firmware to version "),
+               nullptr);
+    EXPECT_EQ (probe.panel->firmware->getSize(), image.size());
+
+    probe.pickPort (1);
+    probe.button ("update").triggerClick();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return probe.statusLabel().getText() != "Update progress:"; }));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return probe.button ("update").isEnabled(); }));
+
+    EXPECT_EQ (probe.statusLabel().getText(),
+               "Update progress: Image not sent: byte 50 is 0xF0 inside the message that begins at byte 9");
+    EXPECT_TRUE (probe.transport().isEnabled());
+    EXPECT_EQ (probe.updateColour(), green);
+    EXPECT_TRUE (ports.service.sentTo (0).empty());
+    file.deleteFile();
 }

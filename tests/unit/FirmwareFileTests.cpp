@@ -10,7 +10,10 @@ namespace
 {
 struct AlertLog
 {
-    AlertLog() { setAlertHandler ([this] (const Alert& a) { alerts.push_back (a); }); }
+    AlertLog()
+    {
+        setAlertHandler ([this] (const Alert& a) { alerts.push_back (a); });
+    }
     ~AlertLog() { setAlertHandler ({}); }
     std::vector<Alert> alerts;
 };
@@ -65,7 +68,8 @@ TEST (FirmwareFile, ReadsTheFileByteForByte)
     ASSERT_NE (image.getCodePtr(), nullptr);
     EXPECT_NE (image.getCodePtr(), builtIn.getCodePtr());
     EXPECT_EQ (image.getSize(), 47218u);
-    EXPECT_EQ (juce::MemoryBlock (image.getCodePtr(), image.getSize()), juce::MemoryBlock (builtIn.getCodePtr(), 47218));
+    EXPECT_EQ (juce::MemoryBlock (image.getCodePtr(), image.getSize()),
+               juce::MemoryBlock (builtIn.getCodePtr(), 47218));
 }
 
 TEST (FirmwareFile, MissingFileOrFolderRaisesTheNotFoundAlert)

@@ -267,7 +267,7 @@ TEST (HelpWindow, TitleBarCloseButtonOnlyHides)
     ASSERT_NE (window.getCloseButton(), nullptr);
     window.getCloseButton()->triggerClick(); // delivered through the message loop
 
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return ! window.isVisible(); }));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return !window.isVisible(); }));
     EXPECT_EQ (window.getContentComponent(), content);
     EXPECT_EQ (window.getName(), "Firmware Update Help");
 }

@@ -20,9 +20,19 @@ struct RoundingCase
 TEST (ProgressClass, RoundsToHundredthsWithTiesToEven)
 {
     const RoundingCase cases[] = {
-        { 0.125, 0.12 }, { 0.375, 0.38 }, { 0.005, 0.0 },  { 0.015, 0.02 }, { 0.995, 1.0 },
-        { 0.994, 0.99 }, { 1.0, 1.0 },    { 0.5, 0.5 },    { 0.126, 0.13 }, { 47049.0 / 47218.0, 1.0 },
-        { 47048.0 / 47218.0, 1.0 },       { 46900.0 / 47218.0, 0.99 },      { -0.004, 0.0 },
+        { 0.125, 0.12 },
+        { 0.375, 0.38 },
+        { 0.005, 0.0 },
+        { 0.015, 0.02 },
+        { 0.995, 1.0 },
+        { 0.994, 0.99 },
+        { 1.0, 1.0 },
+        { 0.5, 0.5 },
+        { 0.126, 0.13 },
+        { 47049.0 / 47218.0, 1.0 },
+        { 47048.0 / 47218.0, 1.0 },
+        { 46900.0 / 47218.0, 0.99 },
+        { -0.004, 0.0 },
     };
 
     for (const auto& c : cases)
@@ -40,8 +50,8 @@ TEST (ProgressClass, BroadcastsOncePerStoredChange)
     BroadcastCounter listener;
     progress.addChangeListener (&listener);
 
-    progress.setProgress (0.0);    // equal to the initial value: nothing stored
-    progress.setProgress (0.004);  // rounds to 0.0: nothing stored
+    progress.setProgress (0.0); // equal to the initial value: nothing stored
+    progress.setProgress (0.004); // rounds to 0.0: nothing stored
     pumpMessages();
     EXPECT_EQ (listener.calls, 0);
 
@@ -92,7 +102,11 @@ TEST (ProgressClassConcurrency, UploadThreadBroadcastsUnderTheMessageLock)
 
     struct Writer : juce::Thread
     {
-        explicit Writer (ProgressClass& p) : Thread ("writer"), target (p) {}
+        explicit Writer (ProgressClass& p)
+            : Thread ("writer"),
+              target (p)
+        {
+        }
         void run() override
         {
             for (int k = 1; k <= 100; ++k)
@@ -105,7 +119,7 @@ TEST (ProgressClassConcurrency, UploadThreadBroadcastsUnderTheMessageLock)
     } writer (progress);
 
     writer.startThread();
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return ! writer.isThreadRunning(); }));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return !writer.isThreadRunning(); }));
     pumpMessages();
 
     EXPECT_EQ (progress.getProgress(), 1.0);

@@ -12,7 +12,7 @@ TEST (QvTime, DifferenceIsTakenModulo2To32)
     const Case cases[] = {
         { 1000, 400, 600 },
         { 7, 7, 0 },
-        { 5, 4294967280u, 21 },           // across a wrap of the counter
+        { 5, 4294967280u, 21 }, // across a wrap of the counter
         { 400, 1000, 4294967296u - 600 }, // an "older" reading that is really newer
         { 0, 4294967295u, 1 },
         { 4294967295u, 0, 4294967295u },

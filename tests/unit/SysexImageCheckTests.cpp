@@ -40,12 +40,17 @@ TEST (SysexImageCheck, RefusesImagesThatCannotBeSentWhole)
 
     const Case cases[] = {
         { "empty", {}, 0, "the image is empty" },
-        { "junk before the first message", appended ({ 0x41 }, good), 0, "byte 0 is 0x41 where a message must begin with 0xF0" },
-        { "missing final F7", Bytes (good.begin(), good.end() - 1), 29, "the message that begins at byte 29 has no closing 0xF7" },
-        { "data byte of 0x80 or above", withByte (good, 15, 0x80), 15, "byte 15 is 0x80 inside the message that begins at byte 9" },
+        { "junk before the first message", appended ({ 0x41 }, good), 0,
+          "byte 0 is 0x41 where a message must begin with 0xF0" },
+        { "missing final F7", Bytes (good.begin(), good.end() - 1), 29,
+          "the message that begins at byte 29 has no closing 0xF7" },
+        { "data byte of 0x80 or above", withByte (good, 15, 0x80), 15,
+          "byte 15 is 0x80 inside the message that begins at byte 9" },
         { "nested F0", withByte (good, 12, 0xf0), 12, "byte 12 is 0xF0 inside the message that begins at byte 9" },
-        { "bytes between messages", withByte (good, 9, 0x00), 9, "byte 9 is 0x00 where a message must begin with 0xF0" },
-        { "trailing bytes", appended (good, { 0x00, 0x01 }), 38, "byte 38 is 0x00 where a message must begin with 0xF0" },
+        { "bytes between messages", withByte (good, 9, 0x00), 9,
+          "byte 9 is 0x00 where a message must begin with 0xF0" },
+        { "trailing bytes", appended (good, { 0x00, 0x01 }), 38,
+          "byte 38 is 0x00 where a message must begin with 0xF0" },
         { "trailing F0", appended (good, { 0xf0 }), 38, "the message that begins at byte 38 has no closing 0xF7" },
         { "a single message", sysexMessage (160), 0, "the image is a single message" },
     };

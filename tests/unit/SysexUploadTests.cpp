@@ -9,12 +9,15 @@ namespace
 /** The SysEx protocol sending an image through virtual output port 2 of 3. */
 struct SysexRig
 {
-    explicit SysexRig (FirmwareBaseClass& imageToSend) : image (imageToSend)
+    explicit SysexRig (FirmwareBaseClass& imageToSend)
+        : image (imageToSend)
     {
         transport.setOutputDevice (2);
         pumpMessages();
-        transport.observe = [this] {
-            return ObservedTransport::Observation { protocol.getProgress(), protocol.getProgressText(), transport.isEnabled() };
+        transport.observe = [this]
+        {
+            return ObservedTransport::Observation { protocol.getProgress(), protocol.getProgressText(),
+                                                    transport.isEnabled() };
         };
     }
 
@@ -26,7 +29,7 @@ struct SysexRig
 
     bool waitForThreadEnd (int timeoutMilliseconds = 60000)
     {
-        return pumpMessagesUntil ([this] { return ! protocol.isThreadRunning(); }, timeoutMilliseconds);
+        return pumpMessagesUntil ([this] { return !protocol.isThreadRunning(); }, timeoutMilliseconds);
     }
 
     std::vector<VirtualMidiService::SentMessage> sent() const { return ports.service.sentTo (1); }
@@ -42,9 +45,11 @@ void expectGapsAtLeast (const std::vector<VirtualMidiService::SentMessage>& sent
     for (size_t i = 1; i < sent.size(); ++i)
     {
         // The millisecond counter can end a pause up to 1 ms early in real time.
-        const auto limitMs = (juce::int64) BasicSysexProtocolClass::pauseLimit ((juce::uint32) sent[i - 1].bytes.size(), fullSpeed);
+        const auto limitMs =
+            (juce::int64) BasicSysexProtocolClass::pauseLimit ((juce::uint32) sent[i - 1].bytes.size(), fullSpeed);
         const auto gapUs = sent[i].microseconds - sent[i - 1].microseconds;
-        ASSERT_GE (gapUs, (limitMs - 1) * 1000) << "gap after message " << i - 1 << " of " << sent[i - 1].bytes.size() << " bytes";
+        ASSERT_GE (gapUs, (limitMs - 1) * 1000)
+            << "gap after message " << i - 1 << " of " << sent[i - 1].bytes.size() << " bytes";
     }
 }
 } // namespace
@@ -56,7 +61,7 @@ TEST (SysexUpload, PauseLimits)
         juce::uint32 length, normal, full;
     };
 
-    const Case cases[] = { { 9, 13, 15 }, { 10, 13, 15 }, { 11, 13, 15 }, { 12, 14, 15 }, { 15, 15, 15 },
+    const Case cases[] = { { 9, 13, 15 },  { 10, 13, 15 }, { 11, 13, 15 },  { 12, 14, 15 }, { 15, 15, 15 },
                            { 17, 15, 15 }, { 18, 16, 15 }, { 160, 63, 15 }, { 162, 64, 15 } };
 
     for (const auto& c : cases)
@@ -145,10 +150,12 @@ TEST (SysexUpload, AutoupdateAsksToQuitOnceAfterCompletion)
     QuitWatch quit (true);
 
     std::atomic<bool> completedWhenAsked { false };
-    setQuitRequestHandler ([&] {
-        completedWhenAsked = rig.protocol.getProgressText() == "Update completed" && rig.transport.isEnabled();
-        ++quit.requests;
-    });
+    setQuitRequestHandler (
+        [&]
+        {
+            completedWhenAsked = rig.protocol.getProgressText() == "Update completed" && rig.transport.isEnabled();
+            ++quit.requests;
+        });
 
     ASSERT_TRUE (rig.uploadToTheEnd());
     EXPECT_EQ (quit.requests, 1);
@@ -160,9 +167,24 @@ TEST (SysexUpload, RefusedImageSendsNothingAndLetsThePanelStartAgain)
     const Bytes broken[] = {
         {},
         sysexMessage (160),
-        [] { auto image = sysexImage ({ 9, 160, 9 }); image[100] = 0x9a; return image; }(),
-        [] { auto image = sysexImage ({ 9, 160, 9 }); image.pop_back(); return image; }(),
-        [] { auto image = sysexImage ({ 9, 160, 9 }); image.push_back (0x00); return image; }(),
+        []
+        {
+            auto image = sysexImage ({ 9, 160, 9 });
+            image[100] = 0x9a;
+            return image;
+        }(),
+        []
+        {
+            auto image = sysexImage ({ 9, 160, 9 });
+            image.pop_back();
+            return image;
+        }(),
+        []
+        {
+            auto image = sysexImage ({ 9, 160, 9 });
+            image.push_back (0x00);
+            return image;
+        }(),
     };
 
     for (const auto& bytes : broken)

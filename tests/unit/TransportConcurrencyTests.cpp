@@ -13,15 +13,23 @@ TEST (TransportConcurrency, SwitchingPortsWhileSending)
 
     struct Sender : juce::Thread
     {
-        explicit Sender (MidiInterfaceClass& m) : Thread ("sender"), transport (m) {}
+        explicit Sender (MidiInterfaceClass& m)
+            : Thread ("sender"),
+              transport (m)
+        {
+        }
 
         void run() override
         {
-            while (! threadShouldExit())
+            while (!threadShouldExit())
             {
                 // A SysEx message carrying its sequence number in three 7-bit bytes.
-                const juce::uint8 message[] = { 0xf0, 0x7d, (juce::uint8) (sent >> 14 & 0x7f),
-                                                (juce::uint8) (sent >> 7 & 0x7f), (juce::uint8) (sent & 0x7f), 0xf7 };
+                const juce::uint8 message[] = { 0xf0,
+                                                0x7d,
+                                                (juce::uint8) (sent >> 14 & 0x7f),
+                                                (juce::uint8) (sent >> 7 & 0x7f),
+                                                (juce::uint8) (sent & 0x7f),
+                                                0xf7 };
                 transport.Tx (message, sizeof (message));
                 ++sent;
             }

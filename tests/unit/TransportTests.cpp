@@ -27,7 +27,8 @@ Type* childNamed (juce::Component& parent, const juce::String& name)
 juce::Label* labelAttachedTo (juce::Component& parent, juce::Component& owner)
 {
     for (auto* child : parent.getChildren())
-        if (auto* label = dynamic_cast<juce::Label*> (child); label != nullptr && label->getAttachedComponent() == &owner)
+        if (auto* label = dynamic_cast<juce::Label*> (child);
+            label != nullptr && label->getAttachedComponent() == &owner)
             return label;
 
     return nullptr;
@@ -56,7 +57,8 @@ std::vector<SelectorItem> itemsOf (juce::ComboBox& box)
 /** A transport with its selectors laid out, listened to, and its start-up notification delivered. */
 struct Transport
 {
-    Transport (bool output, bool input) : midi (output, input)
+    Transport (bool output, bool input)
+        : midi (output, input)
     {
         midi.setSize (400, midi.getHeight());
         midi.addChangeListener (&changes);
@@ -90,7 +92,12 @@ TEST (TransportSelector, ListsPortsUnderDisconnected)
 
     const Case cases[] = {
         { 0, { { "(Disconnected)", 1 }, { "---", 0 } } },
-        { 3, { { "(Disconnected)", 4 }, { "---", 0 }, { "Virtual Out 1", 1 }, { "Virtual Out 2", 2 }, { "Virtual Out 3", 3 } } },
+        { 3,
+          { { "(Disconnected)", 4 },
+            { "---", 0 },
+            { "Virtual Out 1", 1 },
+            { "Virtual Out 2", 2 },
+            { "Virtual Out 3", 3 } } },
     };
 
     for (const auto& c : cases)
@@ -234,8 +241,7 @@ TEST (TransportSelector, BothSelectorsLayoutColoursAndConnection)
     EXPECT_TRUE (midi.IsConnected());
     transport.pick (input, 3);
     EXPECT_FALSE (midi.IsConnected());
-    EXPECT_EQ (ports.service.getEvents().joinIntoString (","),
-               "open out 1,open in 2,start in 2,stop in 2,close in 2");
+    EXPECT_EQ (ports.service.getEvents().joinIntoString (","), "open out 1,open in 2,start in 2,stop in 2,close in 2");
 }
 
 TEST (TransportSelector, OneOrNoSelector)
@@ -356,7 +362,9 @@ namespace
 {
 struct ReceivingTransport : Transport
 {
-    explicit ReceivingTransport (VirtualPorts& p) : Transport (false, true), ports (p)
+    explicit ReceivingTransport (VirtualPorts& p)
+        : Transport (false, true),
+          ports (p)
     {
         pick (inputSelector(), 1);
     }
@@ -424,10 +432,10 @@ TEST (TransportRx, OverrunKeepsOnlyTheNewestBytes)
         {
             const auto length = std::min (4, c.arriving - start);
             const auto a = (juce::uint8) (start % 128), b = (juce::uint8) ((start + 1) % 128);
-            const Bytes message = length == 4 ? Bytes { 0xf0, a, b, 0xf7 }
-                                : length == 3 ? Bytes { 0xf0, a, 0xf7 }
-                                : length == 2 ? Bytes { 0xf0, 0xf7 }
-                                              : Bytes { 0xf8 };
+            const Bytes message = length == 4   ? Bytes { 0xf0, a, b, 0xf7 }
+                                  : length == 3 ? Bytes { 0xf0, a, 0xf7 }
+                                  : length == 2 ? Bytes { 0xf0, 0xf7 }
+                                                : Bytes { 0xf8 };
             transport.arrive (message);
             all.insert (all.end(), message.begin(), message.end());
         }
@@ -478,7 +486,7 @@ TEST (TransportRx, NothingWithoutAnOpenInputButBytesKeptAcrossPorts)
 
     transport.arrive ({ 0x90, 0x01, 0x02 });
     transport.pick (transport.inputSelector(), 3); // "(Disconnected)"
-    EXPECT_EQ (transport.read (10), Bytes {});     // closed: waiting bytes stay
+    EXPECT_EQ (transport.read (10), Bytes {}); // closed: waiting bytes stay
 
     transport.pick (transport.inputSelector(), 2);
     transport.arrive ({ 0x80, 0x03, 0x04 }, 0, 1);
