@@ -47,6 +47,7 @@ public:
         double progress;
         juce::String status;
         bool componentEnabled;
+        juce::uint32 counter; // the millisecond counter
     };
 
     int Tx (const void* data, unsigned long length) override;

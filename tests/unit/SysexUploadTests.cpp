@@ -3,6 +3,7 @@
 #include "upload/BasicSysexProtocolClass.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 
 namespace
 {
@@ -16,8 +17,10 @@ struct SysexRig
         pumpMessages();
         transport.observe = [this]
         {
-            return ObservedTransport::Observation { protocol.getProgress(), protocol.getProgressText(),
-                                                    transport.isEnabled() };
+            return ObservedTransport::Observation { protocol.getProgress(),
+                                                    protocol.getProgressText(),
+                                                    transport.isEnabled(),
+                                                    juce::Time::getMillisecondCounter() };
         };
     }
 
@@ -40,17 +43,42 @@ struct SysexRig
     BasicSysexProtocolClass protocol { &transport, &image };
 };
 
+juce::int64 limitOf (size_t length, bool fullSpeed)
+{
+    return fullSpeed ? 15 : (juce::int64) length / 3 + 10;
+}
+
 void expectGapsAtLeast (const std::vector<VirtualMidiService::SentMessage>& sent, bool fullSpeed)
 {
     for (size_t i = 1; i < sent.size(); ++i)
     {
-        // The millisecond counter can end a pause up to 1 ms early in real time.
-        const auto limitMs =
-            (juce::int64) BasicSysexProtocolClass::pauseLimit ((juce::uint32) sent[i - 1].bytes.size(), fullSpeed);
+        const auto limitMs = limitOf (sent[i - 1].bytes.size(), fullSpeed);
         const auto gapUs = sent[i].microseconds - sent[i - 1].microseconds;
-        ASSERT_GE (gapUs, (limitMs - 1) * 1000)
-            << "gap after message " << i - 1 << " of " << sent[i - 1].bytes.size() << " bytes";
+
+        // The millisecond counter can end a pause up to 1 ms early in real time.
+        ASSERT_GE (gapUs, (limitMs - 1) * 1000) << "gap after message " << i - 1 << " of " << sent[i - 1].bytes.size() << " bytes";
     }
+}
+
+// On the millisecond counter itself, read as each message was handed over, a pause is never
+// shorter than its limit, unless the counter ticked in the microseconds between the reading
+// that starts the pause and the send: rarely, and by one.
+void expectCounterGapsAtLeast (const std::vector<ObservedTransport::Observation>& seen,
+                               const std::vector<size_t>& lengths,
+                               bool fullSpeed)
+{
+    ASSERT_EQ (seen.size(), lengths.size());
+    size_t oneShort = 0;
+
+    for (size_t i = 1; i < seen.size(); ++i)
+    {
+        const auto limit = limitOf (lengths[i - 1], fullSpeed);
+        const auto gap = (juce::int64) (seen[i].counter - seen[i - 1].counter);
+        ASSERT_GE (gap, limit - 1) << "after message " << i - 1;
+        oneShort += gap < limit ? 1 : 0;
+    }
+
+    EXPECT_LE (oneShort, std::max<size_t> (1, seen.size() / 50));
 }
 } // namespace
 
@@ -89,6 +117,7 @@ TEST (SysexUpload, BuiltInImageAtFullSpeed)
     EXPECT_EQ (lengthsOf (sent), expectedLengths);
     EXPECT_EQ (concatenated (sent), Bytes (image.getCodePtr(), image.getCodePtr() + image.getSize()));
     expectGapsAtLeast (sent, true);
+    expectCounterGapsAtLeast (rig.transport.observations, expectedLengths, true);
 
     EXPECT_TRUE (rig.ports.service.sentTo (0).empty());
     EXPECT_TRUE (rig.ports.service.sentTo (2).empty());
@@ -122,6 +151,7 @@ TEST (SysexUpload, SmallImageAtNormalPace)
     EXPECT_EQ (lengthsOf (sent), (std::vector<size_t> { 9, 11, 12, 30, 160, 48, 9 }));
     EXPECT_EQ (concatenated (sent), image.bytes);
     expectGapsAtLeast (sent, false);
+    expectCounterGapsAtLeast (rig.transport.observations, lengthsOf (sent), false);
     EXPECT_EQ (rig.protocol.getProgressText(), "Update completed");
 }
 
