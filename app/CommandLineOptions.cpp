@@ -74,9 +74,24 @@ juce::String commandLineHelp()
          << "mix of upper and lower case; --file and its path go last.\n\n";
 
     for (const auto& option : optionDescriptions)
-        help << "  "
-             << juce::String (option.name) + (option.argument[0] != 0 ? juce::String (" ") + option.argument : "")
-             << "\n      " << option.description << "\n";
+    {
+        help << "  " << option.name
+             << (option.argument[0] != 0 ? juce::String (" ") + option.argument : juce::String());
+        juce::String line;
+
+        for (const auto& word : juce::StringArray::fromTokens (option.description, " ", ""))
+        {
+            if (line.length() + word.length() > 72)
+            {
+                help << "\n     " << line;
+                line.clear();
+            }
+
+            line << " " << word;
+        }
+
+        help << "\n     " << line << "\n";
+    }
 
     help << "\nExit status: with --autoupdate, 0 only when the update completed and 1 when the\n"
          << "application ends otherwise (closed before completion, nothing sent); without it, 0.\n"
