@@ -2,7 +2,7 @@
 # Installs what is missing, builds and runs the whole test suite.
 #   scripts/test.sh                      Release build, every test
 #   scripts/test.sh --sanitizer address  AddressSanitizer + UndefinedBehaviorSanitizer, every test
-#   scripts/test.sh --sanitizer thread   ThreadSanitizer, the concurrency tests
+#   scripts/test.sh --sanitizer thread   ThreadSanitizer, every test but those of the real binary
 # Starts its own Xvfb when there is no display.
 source "$(dirname "$0")/common.sh"
 
@@ -16,7 +16,7 @@ install_packages
 case "$sanitizer" in
     "")      dir="$ROOT/build/release"; type=Release; selection=() ;;
     address) dir="$ROOT/build/asan";    type=RelWithDebInfo; selection=() ;;
-    thread)  dir="$ROOT/build/tsan";    type=RelWithDebInfo; selection=(-R 'Concurrency') ;;
+    thread)  dir="$ROOT/build/tsan";    type=RelWithDebInfo; selection=(-LE app) ;;
     *) echo "unknown sanitizer: $sanitizer" >&2; exit 2 ;;
 esac
 

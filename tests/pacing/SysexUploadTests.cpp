@@ -17,15 +17,14 @@ struct SysexRig
         pumpMessages();
         transport.observe = [this]
         {
-            return ObservedTransport::Observation { protocol.getProgress(),
-                                                    protocol.getProgressText(),
-                                                    transport.isEnabled(),
-                                                    juce::Time::getMillisecondCounter() };
+            return ObservedTransport::Observation { protocol.getProgress(), protocol.getProgressText(),
+                                                    transport.isEnabled(), juce::Time::getMillisecondCounter() };
         };
     }
 
     bool uploadToTheEnd (int timeoutMilliseconds = 60000)
     {
+        counterAtStart = juce::Time::getMillisecondCounter();
         protocol.Upload();
         return waitForThreadEnd (timeoutMilliseconds);
     }
@@ -37,6 +36,7 @@ struct SysexRig
 
     std::vector<VirtualMidiService::SentMessage> sent() const { return ports.service.sentTo (1); }
 
+    juce::uint32 counterAtStart = 0;
     VirtualPorts ports { 3 };
     ObservedTransport transport;
     FirmwareBaseClass& image;
@@ -56,29 +56,27 @@ void expectGapsAtLeast (const std::vector<VirtualMidiService::SentMessage>& sent
         const auto gapUs = sent[i].microseconds - sent[i - 1].microseconds;
 
         // The millisecond counter can end a pause up to 1 ms early in real time.
-        ASSERT_GE (gapUs, (limitMs - 1) * 1000) << "gap after message " << i - 1 << " of " << sent[i - 1].bytes.size() << " bytes";
+        ASSERT_GE (gapUs, (limitMs - 1) * 1000)
+            << "gap after message " << i - 1 << " of " << sent[i - 1].bytes.size() << " bytes";
     }
 }
 
-// On the millisecond counter itself, read as each message was handed over, a pause is never
-// shorter than its limit, unless the counter ticked in the microseconds between the reading
-// that starts the pause and the send: rarely, and by one.
-void expectCounterGapsAtLeast (const std::vector<ObservedTransport::Observation>& seen,
-                               const std::vector<size_t>& lengths,
-                               bool fullSpeed)
+// On the millisecond counter, each pause is measured from a reading taken just before its
+// send, so the k-th send comes no sooner than the sum of the limits of the pauses before it,
+// counted from a reading taken before the upload started. Unlike the gap between two sends,
+// this cannot be blurred by the thread being held up between the reading and the send.
+void expectCounterAtLeastTheSumOfLimits (juce::uint32 counterAtStart,
+                                         const std::vector<ObservedTransport::Observation>& seen,
+                                         const std::vector<size_t>& lengths, bool fullSpeed)
 {
     ASSERT_EQ (seen.size(), lengths.size());
-    size_t oneShort = 0;
+    juce::int64 sumOfLimits = 0;
 
-    for (size_t i = 1; i < seen.size(); ++i)
+    for (size_t k = 0; k < seen.size(); ++k)
     {
-        const auto limit = limitOf (lengths[i - 1], fullSpeed);
-        const auto gap = (juce::int64) (seen[i].counter - seen[i - 1].counter);
-        ASSERT_GE (gap, limit - 1) << "after message " << i - 1;
-        oneShort += gap < limit ? 1 : 0;
+        ASSERT_GE ((juce::int64) (seen[k].counter - counterAtStart), sumOfLimits) << "message " << k;
+        sumOfLimits += limitOf (lengths[k], fullSpeed);
     }
-
-    EXPECT_LE (oneShort, std::max<size_t> (1, seen.size() / 50));
 }
 } // namespace
 
@@ -117,7 +115,7 @@ TEST (SysexUpload, BuiltInImageAtFullSpeed)
     EXPECT_EQ (lengthsOf (sent), expectedLengths);
     EXPECT_EQ (concatenated (sent), Bytes (image.getCodePtr(), image.getCodePtr() + image.getSize()));
     expectGapsAtLeast (sent, true);
-    expectCounterGapsAtLeast (rig.transport.observations, expectedLengths, true);
+    expectCounterAtLeastTheSumOfLimits (rig.counterAtStart, rig.transport.observations, expectedLengths, true);
 
     EXPECT_TRUE (rig.ports.service.sentTo (0).empty());
     EXPECT_TRUE (rig.ports.service.sentTo (2).empty());
@@ -151,7 +149,7 @@ TEST (SysexUpload, SmallImageAtNormalPace)
     EXPECT_EQ (lengthsOf (sent), (std::vector<size_t> { 9, 11, 12, 30, 160, 48, 9 }));
     EXPECT_EQ (concatenated (sent), image.bytes);
     expectGapsAtLeast (sent, false);
-    expectCounterGapsAtLeast (rig.transport.observations, lengthsOf (sent), false);
+    expectCounterAtLeastTheSumOfLimits (rig.counterAtStart, rig.transport.observations, lengthsOf (sent), false);
     EXPECT_EQ (rig.protocol.getProgressText(), "Update completed");
 }
 
