@@ -1,9 +1,10 @@
 #include "MainWindow.h"
 #include "ProcessState.h"
 #include "ui/ContentComp.h"
+#include "ui/WindowColours.h"
 
 MainWindow::MainWindow (juce::String commandLine)
-    : DocumentWindow ({}, juce::Colour (0xffeff2f3), DocumentWindow::closeButton, true)
+    : DocumentWindow ({}, windowBackground, DocumentWindow::closeButton, true)
 {
     // Everything the command line asks for happens here, before the window has a title.
     contentComp = new ContentComp (this, commandLine);

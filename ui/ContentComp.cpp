@@ -4,11 +4,10 @@
 #include "app/ProcessState.h"
 #include "firmware/FirmwareFormFileClass.h"
 #include "firmware/OrbelundFirmwareClass.h"
+#include "ui/WindowColours.h"
 
 namespace
 {
-const juce::Colour windowBackground (0xffeff2f3);
-
 juce::Label* makeLabel (juce::Component& parent, const juce::String& text)
 {
     auto* label = new juce::Label (juce::String(), text);

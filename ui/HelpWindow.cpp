@@ -1,4 +1,5 @@
 #include "HelpWindow.h"
+#include "WindowColours.h"
 
 // Plain ASCII; the spaces at the ends of the lines are part of the text as shown.
 const juce::String Orbelundinstructions (
@@ -27,7 +28,7 @@ const juce::String Orbelundinstructions (
 
 //==============================================================================
 HelpWindowbaseClass::HelpWindowbaseClass()
-    : juce::DocumentWindow ("Help", juce::Colour (0xffeff2f3),
+    : juce::DocumentWindow ("Help", windowBackground,
                             juce::DocumentWindow::minimiseButton | juce::DocumentWindow::maximiseButton |
                                 juce::DocumentWindow::closeButton,
                             true)

@@ -44,13 +44,8 @@ void BasicSysexProtocolClass::pauseAfterMessage (juce::uint32 messageLength)
 {
     // Polled rather than slept in one go, and measured from just before the send, so the
     // time the send took counts towards the pause. The exit request waits for its end.
-    for (;;)
-    {
-        if (QvTimeElapsed (txTime) >= pauseLimit (messageLength, image->getFullSpeed() != 0))
-            return;
-
+    while (QvTimeElapsed (txTime) < pauseLimit (messageLength, image->getFullSpeed() != 0))
         juce::Thread::sleep (2);
-    }
 }
 
 void BasicSysexProtocolClass::run()
@@ -125,11 +120,6 @@ void BasicSysexProtocolClass::refuseImage (const juce::String& problem)
     // to enable its selector and update button again, as after any change of port.
     setProgressText ("Image not sent: " + problem);
 
-    const juce::MessageManagerLock mml (this);
-
-    if (mml.lockWasGained())
-    {
-        transport->setEnabled (true);
+    if (setTransportEnabled (true))
         transport->sendChangeMessage();
-    }
 }

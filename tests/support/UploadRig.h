@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Listeners.h"
 #include "MessageLoop.h"
 #include "VirtualPorts.h"
 #include "app/ProcessState.h"
@@ -63,21 +64,6 @@ struct QuitWatch
     ~QuitWatch();
 
     std::atomic<int> requests { 0 };
-};
-
-/** Collects change callbacks of a broadcaster on the message thread. */
-struct ChangeLog : juce::ChangeListener
-{
-    explicit ChangeLog (juce::ChangeBroadcaster& b)
-        : broadcaster (b)
-    {
-        broadcaster.addChangeListener (this);
-    }
-    ~ChangeLog() override { broadcaster.removeChangeListener (this); }
-    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++calls; }
-
-    juce::ChangeBroadcaster& broadcaster;
-    int calls = 0;
 };
 
 /** Messages as a virtual output port recorded them: lengths and the gaps between sends. */

@@ -8,17 +8,6 @@ namespace
 {
 const juce::Colour green (0xff7ebf7e), red (0xffff7e7e);
 
-/** Alerts raised while it lives, instead of modal boxes. */
-struct AlertLog
-{
-    AlertLog()
-    {
-        setAlertHandler ([this] (const Alert& a) { alerts.push_back (a); });
-    }
-    ~AlertLog() { setAlertHandler ({}); }
-    std::vector<Alert> alerts;
-};
-
 bool uploadEnded (const PanelProbe& probe)
 {
     return !probe.panel->protocol->isThreadRunning();

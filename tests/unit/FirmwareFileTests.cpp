@@ -1,6 +1,7 @@
 #include "app/Alerts.h"
 #include "firmware/FirmwareFormFileClass.h"
 #include "firmware/OrbelundFirmwareClass.h"
+#include "support/Listeners.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -8,16 +9,6 @@
 
 namespace
 {
-struct AlertLog
-{
-    AlertLog()
-    {
-        setAlertHandler ([this] (const Alert& a) { alerts.push_back (a); });
-    }
-    ~AlertLog() { setAlertHandler ({}); }
-    std::vector<Alert> alerts;
-};
-
 struct TempFolder
 {
     TempFolder() { folder.createDirectory(); }

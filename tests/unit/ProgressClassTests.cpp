@@ -1,3 +1,4 @@
+#include "support/Listeners.h"
 #include "support/MessageLoop.h"
 #include "upload/ProgressClass.h"
 
@@ -5,12 +6,6 @@
 
 namespace
 {
-struct BroadcastCounter : juce::ChangeListener
-{
-    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++calls; }
-    int calls = 0;
-};
-
 struct RoundingCase
 {
     double value, stored;
@@ -47,8 +42,7 @@ TEST (ProgressClass, RoundsToHundredthsWithTiesToEven)
 TEST (ProgressClass, BroadcastsOncePerStoredChange)
 {
     ProgressClass progress;
-    BroadcastCounter listener;
-    progress.addChangeListener (&listener);
+    ChangeLog listener (progress);
 
     progress.setProgress (0.0); // equal to the initial value: nothing stored
     progress.setProgress (0.004); // rounds to 0.0: nothing stored
@@ -72,15 +66,12 @@ TEST (ProgressClass, BroadcastsOncePerStoredChange)
     pumpMessages();
     EXPECT_EQ (listener.calls, 3);
     EXPECT_EQ (progress.getProgressText(), "uploading firmware");
-
-    progress.removeChangeListener (&listener);
 }
 
 TEST (ProgressClass, CoalescedBroadcastsShowTheLatestValues)
 {
     ProgressClass progress;
-    BroadcastCounter listener;
-    progress.addChangeListener (&listener);
+    ChangeLog listener (progress);
 
     progress.setProgress (0.1);
     progress.setProgress (0.2);
@@ -91,14 +82,12 @@ TEST (ProgressClass, CoalescedBroadcastsShowTheLatestValues)
     EXPECT_EQ (listener.calls, 1);
     EXPECT_EQ (progress.getProgress(), 0.3);
     EXPECT_EQ (progress.getProgressText(), "Update completed");
-    progress.removeChangeListener (&listener);
 }
 
 TEST (ProgressClassConcurrency, UploadThreadBroadcastsUnderTheMessageLock)
 {
     ProgressClass progress;
-    BroadcastCounter listener;
-    progress.addChangeListener (&listener);
+    ChangeLog listener (progress);
 
     struct Writer : juce::Thread
     {
@@ -125,5 +114,4 @@ TEST (ProgressClassConcurrency, UploadThreadBroadcastsUnderTheMessageLock)
     EXPECT_EQ (progress.getProgress(), 1.0);
     EXPECT_EQ (progress.getProgressText(), "step 100");
     EXPECT_GE (listener.calls, 1);
-    progress.removeChangeListener (&listener);
 }

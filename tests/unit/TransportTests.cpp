@@ -1,3 +1,4 @@
+#include "support/Listeners.h"
 #include "support/MessageLoop.h"
 #include "support/VirtualPorts.h"
 #include "transport/MidiInterfaceClass.h"
@@ -7,12 +8,6 @@
 namespace
 {
 using Bytes = std::vector<juce::uint8>;
-
-struct ChangeCounter : juce::ChangeListener
-{
-    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++calls; }
-    int calls = 0;
-};
 
 template <typename Type>
 Type* childNamed (juce::Component& parent, const juce::String& name)
@@ -61,12 +56,9 @@ struct Transport
         : midi (output, input)
     {
         midi.setSize (400, midi.getHeight());
-        midi.addChangeListener (&changes);
         pumpMessages();
         changes.calls = 0;
     }
-
-    ~Transport() { midi.removeChangeListener (&changes); }
 
     juce::ComboBox& outputSelector() { return *childNamed<juce::ComboBox> (midi, "Output Selector"); }
     juce::ComboBox& inputSelector() { return *childNamed<juce::ComboBox> (midi, "Input Selector"); }
@@ -78,7 +70,7 @@ struct Transport
     }
 
     MidiInterfaceClass midi;
-    ChangeCounter changes;
+    ChangeLog changes { midi };
 };
 } // namespace
 
@@ -117,14 +109,12 @@ TEST (TransportSelector, StartUpNotificationBroadcastsOnce)
 {
     VirtualPorts ports (2);
     MidiInterfaceClass midi (true, false);
-    ChangeCounter changes;
-    midi.addChangeListener (&changes);
+    ChangeLog changes (midi);
 
     pumpMessages();
     EXPECT_EQ (changes.calls, 1);
     EXPECT_FALSE (midi.IsConnected());
     EXPECT_TRUE (ports.service.getEvents().isEmpty());
-    midi.removeChangeListener (&changes);
 }
 
 TEST (TransportSelector, PickingPortAndDisconnectedBroadcastsOnceEach)
