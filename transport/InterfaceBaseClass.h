@@ -14,6 +14,11 @@ public:
     /** Sends length bytes as one message, unchanged. Called on the upload thread. */
     virtual int Tx (const void* data, unsigned long length) = 0;
 
+    /** Whether the device that Tx sends to is still there: false when no output is open or
+        its device has gone away (unplugged, switched off) since it was opened. Sending
+        reports nothing back, so the upload thread asks this between messages. */
+    virtual bool IsOutputPresent() = 0;
+
     /** Whether the transport is ready for an upload. Message thread. */
     virtual bool IsConnected() = 0;
 

@@ -2,16 +2,6 @@
 
 namespace
 {
-juce::StringArray namesOf (const juce::Array<juce::MidiDeviceInfo>& devices)
-{
-    juce::StringArray names;
-
-    for (const auto& device : devices)
-        names.add (device.name);
-
-    return names;
-}
-
 class JuceOutputPort : public MidiOutputPort
 {
 public:
@@ -40,37 +30,36 @@ private:
 };
 } // namespace
 
-juce::StringArray JuceMidiService::getOutputNames()
+juce::Array<juce::MidiDeviceInfo> JuceMidiService::getOutputDevices()
 {
-    return namesOf (juce::MidiOutput::getAvailableDevices());
+    return juce::MidiOutput::getAvailableDevices();
 }
 
-juce::StringArray JuceMidiService::getInputNames()
+juce::Array<juce::MidiDeviceInfo> JuceMidiService::getInputDevices()
 {
-    return namesOf (juce::MidiInput::getAvailableDevices());
+    return juce::MidiInput::getAvailableDevices();
 }
 
-std::unique_ptr<MidiOutputPort> JuceMidiService::openOutput (int index)
+// An identifier alone can come back for another device (ALSA numbers its clients anew), so
+// the name must match too.
+std::unique_ptr<MidiOutputPort> JuceMidiService::openOutput (const juce::MidiDeviceInfo& device)
 {
-    const auto devices = juce::MidiOutput::getAvailableDevices();
-
-    if (!juce::isPositiveAndBelow (index, devices.size()))
+    if (!getOutputDevices().contains (device))
         return nullptr;
 
-    if (auto output = juce::MidiOutput::openDevice (devices[index].identifier))
+    if (auto output = juce::MidiOutput::openDevice (device.identifier))
         return std::make_unique<JuceOutputPort> (std::move (output));
 
     return nullptr;
 }
 
-std::unique_ptr<MidiInputPort> JuceMidiService::openInput (int index, juce::MidiInputCallback* callback)
+std::unique_ptr<MidiInputPort> JuceMidiService::openInput (const juce::MidiDeviceInfo& device,
+                                                           juce::MidiInputCallback* callback)
 {
-    const auto devices = juce::MidiInput::getAvailableDevices();
-
-    if (!juce::isPositiveAndBelow (index, devices.size()))
+    if (!getInputDevices().contains (device))
         return nullptr;
 
-    if (auto input = juce::MidiInput::openDevice (devices[index].identifier, callback))
+    if (auto input = juce::MidiInput::openDevice (device.identifier, callback))
         return std::make_unique<JuceInputPort> (std::move (input));
 
     return nullptr;

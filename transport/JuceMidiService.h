@@ -2,13 +2,13 @@
 
 #include "MidiService.h"
 
-/** The real MIDI service, through JUCE. Ports are opened by the identifier of the device
-    that has the index at the time of opening. */
+/** The real MIDI service, through JUCE: devices listed and opened by their identifiers. */
 class JuceMidiService : public MidiService
 {
 public:
-    juce::StringArray getOutputNames() override;
-    juce::StringArray getInputNames() override;
-    std::unique_ptr<MidiOutputPort> openOutput (int index) override;
-    std::unique_ptr<MidiInputPort> openInput (int index, juce::MidiInputCallback* callback) override;
+    juce::Array<juce::MidiDeviceInfo> getOutputDevices() override;
+    juce::Array<juce::MidiDeviceInfo> getInputDevices() override;
+    std::unique_ptr<MidiOutputPort> openOutput (const juce::MidiDeviceInfo& device) override;
+    std::unique_ptr<MidiInputPort> openInput (const juce::MidiDeviceInfo& device,
+                                              juce::MidiInputCallback* callback) override;
 };

@@ -7,7 +7,8 @@ MidiInterfaceClass::MidiInterfaceClass (bool withOutputSelector, bool withInputS
 {
     if (hasOutputSelector)
     {
-        outputDeviceNames = midiService.getOutputNames();
+        outputDevices = midiService.getOutputDevices();
+        outputDeviceNames = namesOf (outputDevices);
         numOutputDevices = outputDeviceNames.size();
         outputSelector = makeSelector ("Output Selector", "Select an output device:", outputDeviceNames, outputLabel);
         outputSelector->setColour (juce::ComboBox::buttonColourId, juce::Colours::white);
@@ -15,7 +16,8 @@ MidiInterfaceClass::MidiInterfaceClass (bool withOutputSelector, bool withInputS
 
     if (hasInputSelector)
     {
-        inputDeviceNames = midiService.getInputNames();
+        inputDevices = midiService.getInputDevices();
+        inputDeviceNames = namesOf (inputDevices);
         numInputDevices = inputDeviceNames.size();
         inputSelector = makeSelector ("Input Selector", "Select an input device:", inputDeviceNames, inputLabel);
     }
@@ -43,6 +45,16 @@ juce::ComboBox* MidiInterfaceClass::makeSelector (const juce::String& name, cons
     return selector;
 }
 
+juce::StringArray MidiInterfaceClass::namesOf (const juce::Array<juce::MidiDeviceInfo>& devices)
+{
+    juce::StringArray names;
+
+    for (const auto& device : devices)
+        names.add (device.name);
+
+    return names;
+}
+
 MidiInterfaceClass::~MidiInterfaceClass()
 {
     deleteAllChildren();
@@ -62,6 +74,12 @@ int MidiInterfaceClass::Tx (const void* data, unsigned long length)
         midiOutput->sendMessageNow (juce::MidiMessage (data, (int) length, 0));
 
     return 0;
+}
+
+bool MidiInterfaceClass::IsOutputPresent()
+{
+    const juce::ScopedLock sl (outputLock);
+    return midiOutput != nullptr && midiService.isOutputPresent (openOutputDeviceInfo);
 }
 
 int MidiInterfaceClass::Rx (void* buffer, unsigned long length)
@@ -154,17 +172,20 @@ void MidiInterfaceClass::openOutputDevice (int id)
     delete midiOutput;
     midiOutput = nullptr;
 
-    if (id <= numOutputDevices)
-        midiOutput = midiService.openOutput (id - 1).release();
+    if (juce::isPositiveAndNotGreaterThan (id, numOutputDevices))
+    {
+        openOutputDeviceInfo = outputDevices[id - 1];
+        midiOutput = midiService.openOutput (openOutputDeviceInfo).release();
+    }
 }
 
 void MidiInterfaceClass::openInputDevice (int id)
 {
     delete midiInput.exchange (nullptr);
 
-    if (id <= numInputDevices)
+    if (juce::isPositiveAndNotGreaterThan (id, numInputDevices))
     {
-        if (auto input = midiService.openInput (id - 1, this))
+        if (auto input = midiService.openInput (inputDevices[id - 1], this))
         {
             input->start();
             midiInput = input.release();

@@ -8,10 +8,13 @@
 
 /** The MIDI transport: an output selector, an input selector or both, each listing the
     ports found at construction under "(Disconnected)". The port at index k of a list has
-    the device id k + 1; "(Disconnected)" has N + 1.
+    the device id k + 1; "(Disconnected)" has N + 1. A device id opens the very device that
+    was listed under it (its identifier and name as read at construction), or nothing once
+    that device has gone: never another device that has taken its place in the list.
 
     Threads: construction, destruction, the selectors, the opening and closing of ports,
-    IsConnected, getHeight and resized run on the message thread; Tx on the upload thread;
+    IsConnected, getHeight and resized run on the message thread; Tx and IsOutputPresent on
+    the upload thread;
     handleIncomingMidiMessage on the MIDI service's thread; Rx on one thread at a time.
 */
 class MidiInterfaceClass : public InterfaceBaseClass, public juce::ComboBox::Listener, public juce::MidiInputCallback
@@ -22,6 +25,7 @@ public:
 
     int Rx (void* buffer, unsigned long length) override;
     int Tx (const void* data, unsigned long length) override;
+    bool IsOutputPresent() override;
     bool IsConnected() override;
     int getHeight() override;
     void setOutputDevice (int id) override;
@@ -46,6 +50,7 @@ private:
 
     juce::ComboBox* makeSelector (const juce::String& name, const juce::String& labelText,
                                   const juce::StringArray& names, juce::Label*& label);
+    static juce::StringArray namesOf (const juce::Array<juce::MidiDeviceInfo>& devices);
 
     MidiService& midiService;
 
@@ -54,8 +59,11 @@ private:
     bool hasInputSelector;
     bool hasOutputSelector;
     juce::StringArray outputDeviceNames;
+    juce::Array<juce::MidiDeviceInfo> outputDevices; // as listed at construction, by index
     MidiOutputPort* midiOutput = nullptr; // owned; guarded by outputLock
+    juce::MidiDeviceInfo openOutputDeviceInfo; // the device midiOutput was opened for; guarded by outputLock
     juce::StringArray inputDeviceNames;
+    juce::Array<juce::MidiDeviceInfo> inputDevices;
     std::atomic<MidiInputPort*> midiInput { nullptr }; // owned; written on the message thread
     juce::ComboBox* outputSelector = nullptr;
     juce::Label* outputLabel = nullptr;

@@ -20,6 +20,16 @@ MidiService& MidiService::instance()
     return *service;
 }
 
+juce::StringArray MidiService::getOutputNames()
+{
+    juce::StringArray names;
+
+    for (const auto& device : getOutputDevices())
+        names.add (device.name);
+
+    return names;
+}
+
 MidiService::ScopedOverride::ScopedOverride (MidiService& replacement)
     : previous (overridden)
 {

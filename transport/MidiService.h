@@ -23,22 +23,32 @@ public:
     virtual void stop() = 0;
 };
 
-/** The operating system's MIDI service as the transport sees it: the port names in
-    device-index order, and ports opened by index. The real service (JUCE's MidiOutput and
-    MidiInput) is the default; BRELLOMAT_VIRTUAL_MIDI=N[,M] puts recording virtual ports in
-    its place for the whole process (see VirtualMidiService).
+/** The operating system's MIDI service as the transport sees it: the devices (name and
+    identifier) in device-index order, and ports opened by device. A port is opened only for
+    the very device that was listed, never for whatever now stands at its place in the list,
+    so a device plugged in or out meanwhile cannot receive what was meant for another.
+    The real service (JUCE's MidiOutput and MidiInput) is the default; BRELLOMAT_VIRTUAL_MIDI
+    =N[,M] puts recording virtual ports in its place for the whole process (see
+    VirtualMidiService).
 */
 class MidiService
 {
 public:
     virtual ~MidiService() = default;
 
-    virtual juce::StringArray getOutputNames() = 0;
-    virtual juce::StringArray getInputNames() = 0;
+    virtual juce::Array<juce::MidiDeviceInfo> getOutputDevices() = 0;
+    virtual juce::Array<juce::MidiDeviceInfo> getInputDevices() = 0;
 
-    /** The port at that index, or null when the index is outside the list or the port fails to open. */
-    virtual std::unique_ptr<MidiOutputPort> openOutput (int index) = 0;
-    virtual std::unique_ptr<MidiInputPort> openInput (int index, juce::MidiInputCallback* callback) = 0;
+    /** The port of this device (same identifier, same name), or null when no such device is
+        there now or its port fails to open. */
+    virtual std::unique_ptr<MidiOutputPort> openOutput (const juce::MidiDeviceInfo& device) = 0;
+    virtual std::unique_ptr<MidiInputPort> openInput (const juce::MidiDeviceInfo& device,
+                                                      juce::MidiInputCallback* callback) = 0;
+
+    /** Whether this output device is still there. Any thread; it asks the service afresh. */
+    bool isOutputPresent (const juce::MidiDeviceInfo& device) { return getOutputDevices().contains (device); }
+
+    juce::StringArray getOutputNames();
 
     /** The service of this process, chosen from the environment on first use. */
     static MidiService& instance();

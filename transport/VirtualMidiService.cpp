@@ -5,7 +5,7 @@
 
 struct VirtualMidiService::Output
 {
-    juce::String name;
+    juce::MidiDeviceInfo device;
     int number = 0;
     juce::File captureFile;
 
@@ -51,7 +51,7 @@ struct VirtualMidiService::Output
 
 struct VirtualMidiService::Input
 {
-    juce::String name;
+    juce::MidiDeviceInfo device;
     int number = 0;
     bool failsToOpen = false; // guarded by the service's lock
     std::vector<InputPort*> startedPorts; // guarded by the service's lock
@@ -68,7 +68,13 @@ public:
     }
     ~OutputPort() override { service.logEvent ("close out " + juce::String (output.number)); }
 
-    void sendMessageNow (const juce::MidiMessage& message) override { output.record (message); }
+    void sendMessageNow (const juce::MidiMessage& message) override
+    {
+        if (service.onSend)
+            service.onSend();
+
+        output.record (message);
+    }
 
 private:
     VirtualMidiService& service;
@@ -199,28 +205,40 @@ private:
 };
 
 //==============================================================================
-VirtualMidiService::VirtualMidiService (int numOutputs, int numInputs, juce::File folder)
-    : captureFolder (std::move (folder))
+VirtualMidiService::VirtualMidiService (int numOutputs, int numInputs, juce::File folder, juce::File unplug)
+    : captureFolder (std::move (folder)),
+      unplugFile (std::move (unplug))
 {
     for (int k = 1; k <= numOutputs; ++k)
-    {
-        auto output = std::make_unique<Output>();
-        output->name = "Virtual Out " + juce::String (k);
-        output->number = k;
-
-        if (captureFolder != juce::File())
-            output->captureFile = captureFolder.getChildFile ("out-" + juce::String (k) + ".tsv");
-
-        outputs.push_back (std::move (output));
-    }
+        listOrder.push_back (&makeOutput());
 
     for (int k = 1; k <= numInputs; ++k)
     {
         auto input = std::make_unique<Input>();
-        input->name = "Virtual In " + juce::String (k);
+        input->device = { "Virtual In " + juce::String (k), "virtual-in-" + juce::String (k) };
         input->number = k;
         inputs.push_back (std::move (input));
     }
+}
+
+VirtualMidiService::Output& VirtualMidiService::makeOutput()
+{
+    auto output = std::make_unique<Output>();
+    const auto k = juce::String ((int) outputs.size() + 1);
+    output->device = { "Virtual Out " + k, "virtual-out-" + k };
+    output->number = (int) outputs.size() + 1;
+
+    if (captureFolder != juce::File())
+        output->captureFile = captureFolder.getChildFile ("out-" + k + ".tsv");
+
+    outputs.push_back (std::move (output));
+    return *outputs.back();
+}
+
+VirtualMidiService::Output& VirtualMidiService::outputAt (int outputIndex) const
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    return *outputs.at ((size_t) outputIndex);
 }
 
 VirtualMidiService::~VirtualMidiService() = default;
@@ -250,7 +268,10 @@ std::unique_ptr<VirtualMidiService> VirtualMidiService::fromEnvironment()
         std::fprintf (stderr, "BRELLOMAT_VIRTUAL_MIDI must be N or N,M (port counts), not \"%s\": no ports\n", value);
     }
 
-    juce::File folder;
+    juce::File folder, unplug;
+
+    if (const auto* file = std::getenv ("BRELLOMAT_VIRTUAL_UNPLUG"); file != nullptr && *file != 0)
+        unplug = juce::File::getCurrentWorkingDirectory().getChildFile (file);
 
     if (const auto* dir = std::getenv ("BRELLOMAT_CAPTURE_DIR"); dir != nullptr && *dir != 0)
     {
@@ -260,73 +281,95 @@ std::unique_ptr<VirtualMidiService> VirtualMidiService::fromEnvironment()
             std::fprintf (stderr, "BRELLOMAT_CAPTURE_DIR: cannot create %s\n", dir);
     }
 
-    return std::make_unique<VirtualMidiService> (numOutputs, numInputs, folder);
+    return std::make_unique<VirtualMidiService> (numOutputs, numInputs, folder, unplug);
 }
 
-juce::StringArray VirtualMidiService::getOutputNames()
+juce::Array<juce::MidiDeviceInfo> VirtualMidiService::getOutputDevices()
 {
-    juce::StringArray names;
+    readUnplugFile();
+    juce::Array<juce::MidiDeviceInfo> devices;
+    const std::lock_guard<std::mutex> guard (lock);
 
-    for (auto& output : outputs)
-        names.add (output->name);
-
-    return names;
-}
-
-juce::StringArray VirtualMidiService::getInputNames()
-{
-    juce::StringArray names;
-
-    for (auto& input : inputs)
-        names.add (input->name);
-
-    return names;
-}
-
-std::unique_ptr<MidiOutputPort> VirtualMidiService::openOutput (int index)
-{
-    if (!juce::isPositiveAndBelow (index, (int) outputs.size()))
-        return nullptr;
-
-    auto& output = *outputs[(size_t) index];
+    for (auto* output : listOrder)
     {
-        const std::lock_guard<std::mutex> guard (output.lock);
+        const std::lock_guard<std::mutex> outputGuard (output->lock);
 
-        if (output.failsToOpen || output.unplugged)
-            return nullptr;
+        if (!output->unplugged)
+            devices.add (output->device);
     }
 
-    logEvent ("open out " + juce::String (output.number));
-    return std::make_unique<OutputPort> (*this, output);
+    return devices;
 }
 
-std::unique_ptr<MidiInputPort> VirtualMidiService::openInput (int index, juce::MidiInputCallback* callback)
+juce::Array<juce::MidiDeviceInfo> VirtualMidiService::getInputDevices()
 {
-    if (!juce::isPositiveAndBelow (index, (int) inputs.size()) || callback == nullptr)
-        return nullptr;
+    juce::Array<juce::MidiDeviceInfo> devices;
 
-    auto& input = *inputs[(size_t) index];
+    for (auto& input : inputs)
+        devices.add (input->device);
+
+    return devices;
+}
+
+std::unique_ptr<MidiOutputPort> VirtualMidiService::openOutput (const juce::MidiDeviceInfo& device)
+{
+    readUnplugFile();
+    Output* found = nullptr;
     {
         const std::lock_guard<std::mutex> guard (lock);
 
-        if (input.failsToOpen)
+        for (auto& output : outputs)
+            if (output->device == device)
+                found = output.get();
+    }
+
+    if (found == nullptr)
+        return nullptr;
+
+    {
+        const std::lock_guard<std::mutex> guard (found->lock);
+
+        if (found->failsToOpen || found->unplugged)
             return nullptr;
     }
 
-    logEvent ("open in " + juce::String (input.number));
-    return std::make_unique<InputPort> (*this, input, callback);
+    logEvent ("open out " + juce::String (found->number));
+    return std::make_unique<OutputPort> (*this, *found);
+}
+
+std::unique_ptr<MidiInputPort> VirtualMidiService::openInput (const juce::MidiDeviceInfo& device,
+                                                              juce::MidiInputCallback* callback)
+{
+    Input* found = nullptr;
+
+    for (auto& input : inputs)
+        if (input->device == device)
+            found = input.get();
+
+    if (found == nullptr || callback == nullptr)
+        return nullptr;
+
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+
+        if (found->failsToOpen)
+            return nullptr;
+    }
+
+    logEvent ("open in " + juce::String (found->number));
+    return std::make_unique<InputPort> (*this, *found, callback);
 }
 
 std::vector<VirtualMidiService::SentMessage> VirtualMidiService::sentTo (int outputIndex) const
 {
-    auto& output = *outputs.at ((size_t) outputIndex);
+    auto& output = outputAt (outputIndex);
     const std::lock_guard<std::mutex> guard (output.lock);
     return output.sent;
 }
 
 void VirtualMidiService::failToOpenOutput (int outputIndex)
 {
-    auto& output = *outputs.at ((size_t) outputIndex);
+    auto& output = outputAt (outputIndex);
     const std::lock_guard<std::mutex> guard (output.lock);
     output.failsToOpen = true;
 }
@@ -339,9 +382,36 @@ void VirtualMidiService::failToOpenInput (int inputIndex)
 
 void VirtualMidiService::unplugOutput (int outputIndex)
 {
-    auto& output = *outputs.at ((size_t) outputIndex);
+    auto& output = outputAt (outputIndex);
     const std::lock_guard<std::mutex> guard (output.lock);
     output.unplugged = true;
+}
+
+int VirtualMidiService::plugInOutput (int position)
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    auto& output = makeOutput();
+    const auto at = (size_t) juce::jlimit (0, (int) listOrder.size(), position);
+    listOrder.insert (listOrder.begin() + (std::ptrdiff_t) at, &output);
+    return output.number - 1;
+}
+
+void VirtualMidiService::readUnplugFile()
+{
+    if (unplugFile == juce::File() || !unplugFile.existsAsFile())
+        return;
+
+    for (const auto& number : juce::StringArray::fromTokens (unplugFile.loadFileAsString(), " \t\r\n,", ""))
+    {
+        const auto index = number.getIntValue() - 1;
+        const std::lock_guard<std::mutex> guard (lock);
+
+        if (juce::isPositiveAndBelow (index, (int) outputs.size()))
+        {
+            const std::lock_guard<std::mutex> outputGuard (outputs[(size_t) index]->lock);
+            outputs[(size_t) index]->unplugged = true;
+        }
+    }
 }
 
 void VirtualMidiService::deliverToInput (int inputIndex, const std::vector<juce::uint8>& bytes, size_t pieceSize)

@@ -3,6 +3,7 @@
 #include "MidiService.h"
 
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -13,9 +14,13 @@
     flushed line per message in out-K.tsv (K = the port's 1-based position):
     <microseconds> TAB <length> TAB <bytes as uppercase hex, space-separated>.
 
-    Tests can make a port fail to open, unplug an output (every later message is dropped)
-    and feed an input, whose port delivers complete messages from a thread of its own.
-    All members are safe to call from any thread.
+    Each port has an identifier of its own ("virtual-out-K", "virtual-in-K") that no other
+    port ever gets. Tests can make a port fail to open, unplug an output (it leaves the list
+    and every later message is dropped), plug a new output in at any place in the list, and
+    feed an input, whose port delivers complete messages from a thread of its own. From
+    outside the process, BRELLOMAT_VIRTUAL_UNPLUG names a file: the output ports whose
+    numbers it lists are unplugged from the moment the service next looks at the file (each
+    time it lists or opens outputs). All members are safe to call from any thread.
 */
 class VirtualMidiService : public MidiService
 {
@@ -26,18 +31,23 @@ public:
         std::vector<juce::uint8> bytes;
     };
 
-    VirtualMidiService (int numOutputs, int numInputs, juce::File captureFolder = {});
+    VirtualMidiService (int numOutputs, int numInputs, juce::File captureFolder = {}, juce::File unplugFile = {});
     ~VirtualMidiService() override;
 
-    /** The service that BRELLOMAT_VIRTUAL_MIDI=N[,M] and BRELLOMAT_CAPTURE_DIR ask for, or
+    /** The service that BRELLOMAT_VIRTUAL_MIDI=N[,M], BRELLOMAT_CAPTURE_DIR and
+        BRELLOMAT_VIRTUAL_UNPLUG ask for, or
         null when the variable is not set. A malformed value is reported on stderr and gives
         a service without ports, so that no real port is touched by mistake. */
     static std::unique_ptr<VirtualMidiService> fromEnvironment();
 
-    juce::StringArray getOutputNames() override;
-    juce::StringArray getInputNames() override;
-    std::unique_ptr<MidiOutputPort> openOutput (int index) override;
-    std::unique_ptr<MidiInputPort> openInput (int index, juce::MidiInputCallback* callback) override;
+    juce::Array<juce::MidiDeviceInfo> getOutputDevices() override;
+    juce::Array<juce::MidiDeviceInfo> getInputDevices() override;
+    std::unique_ptr<MidiOutputPort> openOutput (const juce::MidiDeviceInfo& device) override;
+    std::unique_ptr<MidiInputPort> openInput (const juce::MidiDeviceInfo& device,
+                                              juce::MidiInputCallback* callback) override;
+
+    /** The members below name an output by its index among all outputs ever made: port
+        "Virtual Out K" (K = index + 1) keeps it wherever it stands in the list. */
 
     /** Every message that the output port at this index has recorded, in order. */
     std::vector<SentMessage> sentTo (int outputIndex) const;
@@ -46,13 +56,21 @@ public:
     void failToOpenOutput (int outputIndex);
     void failToOpenInput (int inputIndex);
 
-    /** The output port at this index vanishes: messages sent through a port that is still
-        open are dropped, and it cannot be opened again. */
+    /** The output port at this index vanishes: it leaves the list, messages sent through a
+        port that is still open are dropped, and it cannot be opened again. */
     void unplugOutput (int outputIndex);
+
+    /** A new output port "Virtual Out K" appears at this position of the list (0: first);
+        returns its index, K - 1. */
+    int plugInOutput (int position);
 
     /** Feeds bytes to the started input ports at this index, cut into pieces of the given
         size (0: one piece), and returns once they have been delivered. */
     void deliverToInput (int inputIndex, const std::vector<juce::uint8>& bytes, size_t pieceSize = 0);
+
+    /** Called on the sending thread before each message is recorded. Set it before anything
+        is sent. For tests. */
+    std::function<void()> onSend;
 
     /** What happened to the ports, in order: "open out 2", "close out 2", "open in 1",
         "start in 1", "stop in 1", "close in 1". */
@@ -67,12 +85,17 @@ private:
     struct Input;
 
     void logEvent (const juce::String& event);
+    Output& makeOutput();
+    Output& outputAt (int outputIndex) const;
+    void readUnplugFile();
 
-    std::vector<std::unique_ptr<Output>> outputs;
     std::vector<std::unique_ptr<Input>> inputs;
     juce::File captureFolder;
+    juce::File unplugFile;
 
-    mutable std::mutex lock; // guards events and the inputs' lists of open ports
+    mutable std::mutex lock; // guards the outputs and their order, events, the inputs' lists of open ports
+    std::vector<std::unique_ptr<Output>> outputs; // by index
+    std::vector<Output*> listOrder; // as listed, unplugged ones included
     juce::StringArray events;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VirtualMidiService)

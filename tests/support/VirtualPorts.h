@@ -5,8 +5,8 @@
 /** Virtual MIDI ports that stand in for the process's MIDI service while they live. */
 struct VirtualPorts
 {
-    VirtualPorts (int numOutputs, int numInputs = 0, juce::File captureFolder = {})
-        : service (numOutputs, numInputs, std::move (captureFolder)),
+    VirtualPorts (int numOutputs, int numInputs = 0, juce::File captureFolder = {}, juce::File unplugFile = {})
+        : service (numOutputs, numInputs, std::move (captureFolder), std::move (unplugFile)),
           override (service)
     {
     }

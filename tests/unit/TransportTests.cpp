@@ -156,6 +156,56 @@ TEST (TransportSelector, PortThatFailsToOpenLeavesOutputClosed)
     EXPECT_EQ (ports.service.getEvents().joinIntoString (","), "open out 1,close out 1");
 }
 
+TEST (TransportSelector, OpensTheListedDeviceOrNothingAfterTheDevicesChanged)
+{
+    // Devices plugged in or out between the listing and the choice must not move the
+    // firmware to another device: an id opens the device listed under it, or nothing.
+    struct Case
+    {
+        const char* change;
+        std::function<void (VirtualMidiService&)> apply;
+        int id;
+        int openedPort; // "Virtual Out K", or 0 for none
+        int outputsAfterwards;
+    };
+
+    const Case cases[] = {
+        { "nothing", [] (VirtualMidiService&) {}, 2, 2, 3 },
+        { "a device plugged in first", [] (VirtualMidiService& s) { s.plugInOutput (0); }, 2, 2, 4 },
+        { "a device earlier in the list unplugged", [] (VirtualMidiService& s) { s.unplugOutput (0); }, 3, 3, 3 },
+        { "the chosen device unplugged, another in its place",
+          [] (VirtualMidiService& s)
+          {
+              s.unplugOutput (1);
+              s.plugInOutput (1);
+          },
+          2, 0, 4 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.change);
+        VirtualPorts ports (3);
+        Transport transport (true, false);
+        c.apply (ports.service);
+
+        transport.midi.setOutputDevice (c.id); // as --outputid does
+        pumpMessages();
+        EXPECT_EQ (transport.midi.IsConnected(), c.openedPort != 0);
+
+        const Bytes note { 0x90, 0x40, 0x7f };
+        transport.midi.Tx (note.data(), note.size());
+
+        for (const auto& event : ports.service.getEvents())
+            if (event.startsWith ("open out"))
+                EXPECT_EQ (event, "open out " + juce::String (c.openedPort));
+
+        for (int index = 0; index < c.outputsAfterwards; ++index)
+            EXPECT_EQ (ports.service.sentTo (index).size(), index + 1 == c.openedPort ? 1u : 0u)
+                << "Virtual Out " << index + 1;
+    }
+}
+
 TEST (TransportSelector, SetOutputDeviceBroadcastsNowAndAgainOnTheSelectorsNotification)
 {
     struct Case
@@ -317,7 +367,46 @@ TEST (TransportTx, UnpluggedPortDropsEveryLaterMessage)
     transport.midi.Tx (note.data(), note.size());
 
     EXPECT_EQ (ports.service.sentTo (0).size(), 1u);
-    EXPECT_TRUE (transport.midi.IsConnected()); // nothing tells the transport
+    EXPECT_TRUE (transport.midi.IsConnected()); // the port is still held; only its device is gone
+}
+
+TEST (TransportTx, OutputPresentOnlyWhileTheOpenedDeviceIsThere)
+{
+    const auto unplugFile = juce::File::createTempFile ("unplugged");
+
+    struct Case
+    {
+        const char* change;
+        std::function<void (VirtualMidiService&)> apply;
+        bool present;
+    };
+
+    const Case cases[] = {
+        { "nothing", [] (VirtualMidiService&) {}, true },
+        { "another device unplugged", [] (VirtualMidiService& s) { s.unplugOutput (0); }, true },
+        { "a device plugged in before it", [] (VirtualMidiService& s) { s.plugInOutput (0); }, true },
+        { "its device unplugged", [] (VirtualMidiService& s) { s.unplugOutput (1); }, false },
+        { "its number written to the unplug file", [&] (VirtualMidiService&) { unplugFile.replaceWithText ("3 2\n"); },
+          false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.change);
+        unplugFile.deleteFile();
+        VirtualPorts ports (3, 0, {}, unplugFile);
+        Transport transport (true, false);
+        EXPECT_FALSE (transport.midi.IsOutputPresent()); // nothing open
+
+        transport.pick (transport.outputSelector(), 2);
+        EXPECT_TRUE (transport.midi.IsOutputPresent());
+
+        c.apply (ports.service);
+        EXPECT_EQ (transport.midi.IsOutputPresent(), c.present);
+        EXPECT_EQ (ports.service.getOutputNames().contains ("Virtual Out 2"), c.present);
+    }
+
+    unplugFile.deleteFile();
 }
 
 TEST (TransportTx, CaptureFileHasOneFlushedLinePerMessage)
