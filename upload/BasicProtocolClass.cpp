@@ -19,8 +19,10 @@ void BasicProtocolClass::Upload()
         {
             bytesLeft = (int) image->getSize();
             uploadProgress = 0.0;
+            // No notify(): one that found the thread outside its idle wait would stay pending
+            // and cut the first block's 16 ms wait short. The idle loop sees the re-arm
+            // within 5 ms.
             sendChangeMessage(); // the reporter keeps its value until the first block is reported
-            notify(); // wake the idle thread at once
         }
 
         return;

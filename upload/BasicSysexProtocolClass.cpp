@@ -10,7 +10,10 @@ BasicSysexProtocolClass::BasicSysexProtocolClass (InterfaceBaseClass* transportT
 
 BasicSysexProtocolClass::~BasicSysexProtocolClass()
 {
-    stopThread (2000);
+    // No time limit: once asked to exit, the thread ends as soon as the send under way has
+    // returned (the pause and every wait for the message thread give up at once), and a
+    // thread killed in the middle of a send would leave the pedal half a message.
+    stopThread (-1);
 }
 
 void BasicSysexProtocolClass::Upload()
@@ -42,9 +45,12 @@ juce::uint32 BasicSysexProtocolClass::pauseLimit (juce::uint32 messageLength, bo
 
 void BasicSysexProtocolClass::pauseAfterMessage (juce::uint32 messageLength)
 {
-    // Polled rather than slept in one go, and measured from just before the send, so the
-    // time the send took counts towards the pause. The exit request waits for its end.
-    while (QvTimeElapsed (txTime) < pauseLimit (messageLength, image->getFullSpeed() != 0))
+    // Polled rather than slept in one go, and measured from the moment the send returned, so
+    // a thread held up before or during the send can never shorten the gap the pedal sees.
+    // An exit request ends it at once: nothing is sent after it anyway.
+    const auto limit = pauseLimit (messageLength, image->getFullSpeed() != 0);
+
+    while (QvTimeElapsed (txTime) < limit && !threadShouldExit())
         juce::Thread::sleep (2);
 }
 
@@ -64,6 +70,7 @@ void BasicSysexProtocolClass::run()
 
     setProgressText ("Uploading firmware");
     juce::uint32 bytesSent = 0;
+    juce::uint32 messagesSent = 0;
 
     while (!threadShouldExit())
     {
@@ -87,8 +94,15 @@ void BasicSysexProtocolClass::run()
         dataPtr = last + 1;
         const auto length = (juce::uint32) (dataPtr - message);
 
-        txTime = QvTimeGet();
+        if (!transport->IsOutputPresent())
+        {
+            failUpload (messagesSent, check.messageCount);
+            return;
+        }
+
         transport->Tx (message, length);
+        txTime = QvTimeGet();
+        ++messagesSent;
         pauseAfterMessage (length);
 
         bytesSent += length;
@@ -105,6 +119,13 @@ void BasicSysexProtocolClass::run()
     if (threadShouldExit())
         return;
 
+    // A device gone during the last pause may not have taken the last message in.
+    if (!transport->IsOutputPresent())
+    {
+        failUpload (messagesSent, check.messageCount);
+        return;
+    }
+
     completed = true;
     setProgressText ("Update completed");
     dataPtr = first;
@@ -116,10 +137,30 @@ void BasicSysexProtocolClass::run()
 
 void BasicSysexProtocolClass::refuseImage (const juce::String& problem)
 {
-    // Nothing was sent. The status says why; the transport's change message tells the panel
-    // to enable its selector and update button again, as after any change of port.
+    // Nothing was sent. The status says why.
     setProgressText ("Image not sent: " + problem);
+    handBackToThePanel();
+}
 
+void BasicSysexProtocolClass::failUpload (juce::uint32 messagesSent, juce::uint32 messageCount)
+{
+    // The progress goes back to 0 with the rest of a stopped upload, so that the panel, which
+    // reads a progress between 0 and 1 as an upload under way, takes the selector back.
+    setProgress (0.0);
+    {
+        const juce::ScopedLock sl (progressLock);
+        uploadProgress = 0.0;
+    }
+
+    setProgressText ("Update failed: the MIDI port went away after " + juce::String (messagesSent) + " of " +
+                     juce::String (messageCount) + " messages");
+    handBackToThePanel();
+}
+
+void BasicSysexProtocolClass::handBackToThePanel()
+{
+    // The transport's change message tells the panel to enable its selector and update
+    // button again, as after any change of port. It follows the reporter's own messages.
     if (setTransportEnabled (true))
         transport->sendChangeMessage();
 }

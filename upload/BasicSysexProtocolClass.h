@@ -7,9 +7,11 @@
 
 /** Sends an image as the SysEx messages it holds, one whole message per Tx, each followed
     by a pause of n / 3 + 10 ms for n bytes, or more than 14 ms at full speed, measured
-    from just before the send. Progress is the fraction of bytes sent; the status reads
-    "Uploading firmware", then "Update completed". The transport's component stays
-    disabled while messages go out. An image that cannot be sent whole is not sent at all.
+    from the moment the send returned. Progress is the fraction of bytes sent; the status
+    reads "Uploading firmware", then "Update completed". The transport's component stays
+    disabled while messages go out. An image that cannot be sent whole is not sent at all,
+    and an upload whose output device goes away stops before the next message and says so:
+    it never reads "Update completed".
 */
 class BasicSysexProtocolClass : public ProtocolBaseClass, public QvTime
 {
@@ -33,6 +35,8 @@ public:
 private:
     void pauseAfterMessage (juce::uint32 messageLength);
     void refuseImage (const juce::String& problem);
+    void failUpload (juce::uint32 messagesSent, juce::uint32 messageCount);
+    void handBackToThePanel();
 
     double uploadProgress = 0.0; // guarded by progressLock
     const unsigned char* dataPtr = nullptr; // upload thread only

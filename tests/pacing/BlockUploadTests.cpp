@@ -24,7 +24,7 @@ struct BlockRig
     std::vector<VirtualMidiService::SentMessage> sent() const { return ports.service.sentTo (0); }
 
     VirtualPorts ports { 1 };
-    MidiInterfaceClass transport { true, false };
+    ObservedTransport transport;
     FirmwareBaseClass& image;
     BasicProtocolClass protocol { &transport, &image };
 };
@@ -47,7 +47,7 @@ TEST (BlockUpload, BuiltInImageGoesOutIn738Blocks)
     EXPECT_EQ (concatenated (sent), Bytes (image.getCodePtr(), image.getCodePtr() + 47218));
 
     for (size_t i = 1; i < sent.size(); ++i)
-        ASSERT_GE (sent[i].microseconds - sent[i - 1].microseconds, 15000) << "block " << i;
+        ASSERT_GE (sent[i].microseconds - sent[i - 1].microseconds, 16000) << "block " << i;
 
     // The thread idles, it does not end, and a completed pass asks nothing of the application.
     EXPECT_TRUE (rig.protocol.isThreadRunning());
@@ -95,4 +95,37 @@ TEST (BlockUpload, ShortImageIsOneBlockWhateverItsBytes)
     const auto sent = rig.sent();
     ASSERT_EQ (sent.size(), 1u);
     EXPECT_EQ (sent[0].bytes, image.bytes);
+}
+
+TEST (BlockUpload, ReArmingAtOnceKeepsEveryWaitAt16Ms)
+{
+    BytesImage image (sysexImage ({ 100, 100 })); // 4 blocks a pass
+    BlockRig rig (image);
+    std::atomic<size_t> passEndedAt { 0 };
+    rig.transport.afterSend = [&] (size_t number)
+    {
+        if (number % 4 == 0)
+            passEndedAt = number;
+    };
+
+    rig.protocol.Upload();
+
+    for (size_t pass = 1; pass <= 10; ++pass)
+    {
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return passEndedAt == 4 * pass; }));
+
+        // Without the message loop the thread stores 1.0 after the last block's wait and then
+        // waits to broadcast it: re-armed right then, it goes on without its idle wait.
+        for (int spins = 0; rig.protocol.getProgress() != 1.0 && spins < 10000; ++spins)
+            juce::Thread::sleep (1);
+
+        ASSERT_EQ (rig.protocol.getProgress(), 1.0);
+        rig.protocol.Upload();
+    }
+
+    ASSERT_TRUE (rig.waitForBlocks (44));
+    const auto sent = rig.sent();
+
+    for (size_t i = 1; i < sent.size(); ++i)
+        ASSERT_GE (sent[i].microseconds - sent[i - 1].microseconds, 16000) << "block " << i;
 }

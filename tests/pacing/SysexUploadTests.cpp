@@ -178,9 +178,11 @@ TEST (SysexUpload, AutoupdateAsksToQuitOnceAfterCompletion)
     QuitWatch quit (true);
 
     std::atomic<bool> completedWhenAsked { false };
+    std::atomic<juce::int64> askedAt { 0 };
     setQuitRequestHandler (
         [&]
         {
+            askedAt = VirtualMidiService::nowMicroseconds();
             completedWhenAsked = rig.protocol.getProgressText() == "Update completed" && rig.transport.isEnabled();
             ++quit.requests;
         });
@@ -188,6 +190,83 @@ TEST (SysexUpload, AutoupdateAsksToQuitOnceAfterCompletion)
     ASSERT_TRUE (rig.uploadToTheEnd());
     EXPECT_EQ (quit.requests, 1);
     EXPECT_TRUE (completedWhenAsked);
+
+    // The pedal gets the last message's pause too before the update counts as done.
+    EXPECT_GE (askedAt - rig.sent().back().microseconds, (15 - 1) * 1000);
+}
+
+TEST (SysexUpload, PauseRunsFromTheEndOfTheSend)
+{
+    // A thread held up after it started a send and before the message left (another
+    // process on the CPU, a page fault) must not shorten the gap the pedal sees next.
+    BytesImage image (sysexImage ({ 9, 20, 20, 20, 9 }), 1);
+    SysexRig rig (image);
+    rig.transport.beforeSend = [] (size_t number)
+    {
+        if (number == 2 || number == 4)
+            juce::Thread::sleep (40);
+    };
+
+    ASSERT_TRUE (rig.uploadToTheEnd());
+    ASSERT_EQ (rig.sent().size(), 5u);
+    expectGapsAtLeast (rig.sent(), true);
+}
+
+TEST (SysexUpload, ProgressIsReportedOnlyAfterThePause)
+{
+    BytesImage image (sysexImage ({ 9, 300, 9 })); // 110 ms after the 300-byte message
+    SysexRig rig (image);
+    std::atomic<juce::uint32> secondSentAt { 0 };
+    rig.transport.afterSend = [&] (size_t number)
+    {
+        if (number == 2)
+            secondSentAt = juce::Time::getMillisecondCounter();
+    };
+
+    rig.protocol.Upload();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return rig.protocol.getProgress() >= 0.97; }));
+    const auto seenAt = juce::Time::getMillisecondCounter();
+
+    ASSERT_NE (secondSentAt.load(), 0u);
+    EXPECT_GE (seenAt - secondSentAt, 110u);
+    EXPECT_TRUE (rig.waitForThreadEnd());
+}
+
+TEST (SysexUpload, PortThatGoesAwayStopsTheUploadBetweenMessages)
+{
+    // Sending reports nothing back: without a look at the device between messages, an
+    // upload to an unplugged pedal would go on to "Update completed".
+    const std::vector<size_t> lengths { 9, 160, 160, 160, 9 };
+
+    for (size_t goneAfter : { 0, 1, 3, 5 })
+    {
+        SCOPED_TRACE ("gone after message " + std::to_string (goneAfter));
+        BytesImage image (sysexImage (lengths), 1);
+        SysexRig rig (image);
+        QuitWatch quit (true);
+        ChangeLog transportChanges (rig.transport);
+
+        if (goneAfter == 0)
+            rig.ports.service.unplugOutput (1);
+
+        rig.transport.afterSend = [&rig, goneAfter] (size_t number)
+        {
+            if (number == goneAfter)
+                rig.ports.service.unplugOutput (1);
+        };
+
+        ASSERT_TRUE (rig.uploadToTheEnd());
+        pumpMessages();
+
+        EXPECT_EQ (lengthsOf (rig.sent()), std::vector<size_t> (lengths.begin(), lengths.begin() + (long) goneAfter));
+        EXPECT_EQ (rig.protocol.getProgressText(),
+                   "Update failed: the MIDI port went away after " + juce::String ((int) goneAfter) + " of 5 messages");
+        EXPECT_FALSE (rig.protocol.hasCompleted());
+        EXPECT_EQ (rig.protocol.getProgress(), 0.0);
+        EXPECT_TRUE (rig.transport.isEnabled());
+        EXPECT_EQ (transportChanges.calls, 1);
+        EXPECT_EQ (quit.requests, 0);
+    }
 }
 
 TEST (SysexUpload, RefusedImageSendsNothingAndLetsThePanelStartAgain)
@@ -278,6 +357,75 @@ TEST (SysexUploadConcurrency, ExitRequestDuringAPauseEndsWithoutCompleting)
     EXPECT_EQ (sent[sentBeforeExit].bytes, sent[0].bytes);
     EXPECT_EQ (rig.transport.observations[sentBeforeExit].progress, 0.0);
     EXPECT_EQ (rig.protocol.getProgressText(), "Update completed");
+}
+
+TEST (SysexUploadConcurrency, EndsPromptlyWhereverItWaitsForTheMessageThread)
+{
+    // After message 1 the thread next asks for the message thread to disable the selector,
+    // after message 2 to report the progress (0.99), after the last to enable the selector.
+    const std::vector<size_t> lengths { 9, 3000, 3, 3, 3, 9 };
+
+    for (size_t stopAfter : { 1, 2, 6 })
+    {
+        SCOPED_TRACE ("after message " + std::to_string (stopAfter));
+        BytesImage image (sysexImage (lengths), 1);
+        SysexRig rig (image);
+        std::atomic<bool> reached { false };
+        rig.transport.afterSend = [&reached, stopAfter] (size_t number)
+        {
+            if (number == stopAfter)
+                reached = true;
+        };
+
+        rig.protocol.Upload();
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return reached.load(); }));
+
+        // From here the message thread answers nothing, as while the close button waits: the
+        // upload thread comes to its next request for the lock and waits there.
+        juce::Thread::sleep (200);
+        rig.protocol.signalThreadShouldExit();
+        EXPECT_TRUE (rig.protocol.waitForThreadToExit (5000));
+        EXPECT_EQ (rig.sent().size(), stopAfter);
+    }
+}
+
+TEST (SysexUploadConcurrency, ExitRequestEndsALongPauseAtOnce)
+{
+    // 30,000 bytes are followed by a pause of 10 s, longer than the close button waits.
+    BytesImage image (sysexImage ({ 9, 30000, 9 }));
+    SysexRig rig (image);
+
+    rig.protocol.Upload();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return rig.sent().size() == 2; }));
+    rig.protocol.signalThreadShouldExit();
+
+    EXPECT_TRUE (rig.protocol.waitForThreadToExit (5000));
+    EXPECT_EQ (lengthsOf (rig.sent()), (std::vector<size_t> { 9, 30000 }));
+    EXPECT_EQ (rig.protocol.getProgressText(), "Uploading firmware");
+    EXPECT_FALSE (rig.protocol.hasCompleted());
+}
+
+TEST (SysexUploadConcurrency, DestructionWaitsForTheSendUnderWay)
+{
+    VirtualPorts ports (1);
+    ObservedTransport transport;
+    transport.setOutputDevice (1);
+    pumpMessages();
+    BytesImage image (sysexImage ({ 9, 20, 9 }));
+
+    {
+        BasicSysexProtocolClass protocol (&transport, &image);
+        transport.beforeSend = [] (size_t number)
+        {
+            if (number == 2)
+                juce::Thread::sleep (3000); // a send that takes longer than any fixed wait
+        };
+
+        protocol.Upload();
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return transport.sends == 2; }));
+    } // asks the thread to exit while it is inside the second send
+
+    EXPECT_EQ (lengthsOf (ports.service.sentTo (0)), (std::vector<size_t> { 9, 20 }));
 }
 
 TEST (SysexUploadConcurrency, EndsWhileTheMessageThreadWaitsForIt)

@@ -31,7 +31,17 @@ int ObservedTransport::Tx (const void* data, unsigned long length)
     if (observe)
         observations.push_back (observe());
 
-    return MidiInterfaceClass::Tx (data, length);
+    const auto number = ++sends;
+
+    if (beforeSend)
+        beforeSend (number);
+
+    const auto result = MidiInterfaceClass::Tx (data, length);
+
+    if (afterSend)
+        afterSend (number);
+
+    return result;
 }
 
 QuitWatch::QuitWatch (bool autoupdateFlag)

@@ -34,7 +34,8 @@ Bytes sysexMessage (size_t length, juce::uint8 seed = 1);
 /** Messages of these lengths back to back. */
 Bytes sysexImage (const std::vector<size_t>& lengths);
 
-/** The real MIDI transport, noting what the sender's reporter said at each send. */
+/** The real MIDI transport, noting what the sender's reporter said at each send, with
+    hooks around each send (called on the upload thread with the send's number, from 1). */
 class ObservedTransport : public MidiInterfaceClass
 {
 public:
@@ -55,6 +56,10 @@ public:
 
     std::function<Observation()> observe; // set by the test; called on the upload thread
     std::vector<Observation> observations;
+
+    std::function<void (size_t)> beforeSend; // may hold the thread up, as a busy machine would
+    std::function<void (size_t)> afterSend;
+    std::atomic<size_t> sends { 0 };
 };
 
 /** Counts quit requests while it lives, and sets autoupdate as asked. */

@@ -232,3 +232,54 @@ TEST (UpdatePanel, FileImageThatCannotBeSentLeavesThePanelReadyAgain)
     EXPECT_TRUE (ports.service.sentTo (0).empty());
     file.deleteFile();
 }
+
+TEST (UpdatePanel, SelectorStaysDisabledForEveryMessage)
+{
+    // After the 3000-byte message 99.5 % of the bytes are out, the reporter reads 1.0 and the
+    // panel takes the selector back; the last message must still go out with it disabled.
+    VirtualPorts ports (2);
+    const juce::TemporaryFile file (".syx");
+    const auto image = sysexImage ({ 9, 3000, 9 });
+    ASSERT_TRUE (file.getFile().replaceWithData (image.data(), image.size()));
+    PanelProbe probe ("--file " + file.getFile().getFullPathName());
+    probe.pickPort (1);
+
+    std::vector<bool> enabledAtSend;
+    ports.service.onSend = [&]
+    {
+        const juce::MessageManagerLock mml; // on the upload thread
+        enabledAtSend.push_back (probe.transport().isEnabled());
+    };
+
+    probe.panel->buttonClicked (&probe.button ("update"));
+    ASSERT_TRUE (probe.panel->protocol->isThreadRunning());
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return uploadEnded (probe); }, 60000));
+    pumpMessages();
+
+    EXPECT_EQ (enabledAtSend, (std::vector<bool> { false, false, false }));
+    EXPECT_EQ (probe.statusLabel().getText(), "Update progress: Update completed");
+    EXPECT_TRUE (probe.transport().isEnabled());
+}
+
+TEST (UpdatePanel, PortLostDuringTheUploadSaysSoAndLeavesThePanelReadyAgain)
+{
+    VirtualPorts ports (3);
+    PanelProbe probe;
+    probe.panel->firmware->setFullSpeed (1);
+    probe.pickPort (2);
+
+    probe.panel->buttonClicked (&probe.button ("update"));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ports.service.sentTo (1).size() >= 20; }));
+    ports.service.unplugOutput (1);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return uploadEnded (probe); }, 60000));
+    pumpMessages();
+
+    const auto sent = ports.service.sentTo (1).size();
+    EXPECT_LT (sent, 297u);
+    EXPECT_EQ (probe.statusLabel().getText(), "Update progress: Update failed: the MIDI port went away after " +
+                                                  juce::String ((int) sent) + " of 297 messages");
+    EXPECT_FALSE (probe.panel->protocol->hasCompleted());
+    EXPECT_TRUE (probe.transport().isEnabled());
+    EXPECT_TRUE (probe.button ("update").isEnabled());
+    EXPECT_EQ (probe.panel->protocol->getProgress(), 0.0);
+}
