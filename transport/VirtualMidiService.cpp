@@ -73,6 +73,8 @@ public:
         if (service.onSend)
             service.onSend();
 
+        service.readUnplugFile(); // an unplugged device takes nothing, whether anyone looked or not
+
         output.record (message);
     }
 

@@ -20,7 +20,7 @@
     feed an input, whose port delivers complete messages from a thread of its own. From
     outside the process, BRELLOMAT_VIRTUAL_UNPLUG names a file: the output ports whose
     numbers it lists are unplugged from the moment the service next looks at the file (each
-    time it lists or opens outputs). All members are safe to call from any thread.
+    time it lists, opens or sends). All members are safe to call from any thread.
 */
 class VirtualMidiService : public MidiService
 {

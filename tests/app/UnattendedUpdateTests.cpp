@@ -3,6 +3,7 @@
 #include "support/Capture.h"
 
 #include <gtest/gtest.h>
+#include <csignal>
 
 namespace
 {
@@ -12,11 +13,17 @@ using Bytes = std::vector<juce::uint8>;
     alerts printed on standard error instead of shown. */
 struct AppRun
 {
-    explicit AppRun (std::vector<std::string> arguments)
-        : app (std::move (arguments), { { "BRELLOMAT_VIRTUAL_MIDI", "3" },
-                                        { "BRELLOMAT_CAPTURE_DIR", capture.folder.getFullPathName().toStdString() },
-                                        { "BRELLOMAT_ALERTS", "stderr" } })
+    explicit AppRun (std::vector<std::string> arguments, std::map<std::string, std::string> environment = {})
+        : app (std::move (arguments), withPortsAndAlerts (std::move (environment)))
     {
+    }
+
+    std::map<std::string, std::string> withPortsAndAlerts (std::map<std::string, std::string> environment) const
+    {
+        environment.insert ({ { "BRELLOMAT_VIRTUAL_MIDI", "3" },
+                              { "BRELLOMAT_CAPTURE_DIR", capture.folder.getFullPathName().toStdString() },
+                              { "BRELLOMAT_ALERTS", "stderr" } });
+        return environment;
     }
 
     std::string window() { return waitForCommandOutput ("xdotool search --sync --name ' version( |$)' | head -n 1"); }
@@ -233,4 +240,69 @@ TEST (UnattendedUpdate, HelpAndPortListWithoutADisplay)
     AppProcess list ({ "--list-ports" }, noDisplay);
     ASSERT_EQ (list.waitForExit (15000), std::optional<int> (0));
     EXPECT_EQ (list.standardOutput(), "No MIDI output ports.\n");
+}
+
+TEST (UnattendedUpdate, PortUnpluggedMidUploadIsNeverReportedAsSuccess)
+{
+    requireDisplay();
+    CaptureFolder files;
+    const auto unplugFile = files.folder.getChildFile ("unplugged");
+    AppRun run ({ "--autoupdate", "--outputid", "2" },
+                { { "BRELLOMAT_VIRTUAL_UNPLUG", unplugFile.getFullPathName().toStdString() } });
+    const auto window = run.window();
+    ASSERT_FALSE (window.empty());
+
+    ASSERT_TRUE (waitUntil ([&] { return run.capture.messagesOf (2).size() >= 20; }));
+    ASSERT_TRUE (unplugFile.replaceWithText ("2\n"));
+
+    // The upload stops and the application stays open for the user to read why: it does not
+    // quit as after a completed update (which would be due within 5 s at full speed).
+    EXPECT_FALSE (run.app.waitForExit (5000).has_value()) << run.app.standardError();
+    const auto sent = run.capture.messagesOf (2);
+    EXPECT_LT (sent.size(), 297u);
+    const auto image = builtInImage();
+    const auto bytesSent = joined (sent);
+    ASSERT_LT (bytesSent.size(), image.size());
+    EXPECT_EQ (bytesSent, Bytes (image.begin(), image.begin() + (long) bytesSent.size())); // whole messages, in order
+
+    pressCloseButton (window);
+    EXPECT_EQ (run.app.waitForExit (15000), std::optional<int> (1));
+    EXPECT_EQ (run.capture.messagesOf (2).size(), sent.size());
+}
+
+TEST (UnattendedUpdate, CloseOrInterruptDuringALongPauseEndsCleanly)
+{
+    // A 40,000-byte message is followed by a pause of over 13 s: longer than the close
+    // button's wait for the upload thread, and than any wait that would end in killing it.
+    requireDisplay();
+    CaptureFolder files;
+    const auto file = files.folder.getChildFile ("large.syx");
+    Bytes image;
+    for (size_t length : { 9, 40000, 9 })
+    {
+        Bytes message (length, 0x21);
+        message.front() = 0xf0;
+        message.back() = 0xf7;
+        image.insert (image.end(), message.begin(), message.end());
+    }
+    ASSERT_TRUE (file.replaceWithData (image.data(), image.size()));
+
+    for (const bool interrupt : { false, true })
+    {
+        SCOPED_TRACE (interrupt ? "SIGINT" : "close button");
+        AppRun run ({ "--autoupdate", "--file", file.getFullPathName().toStdString() });
+        const auto window = run.window();
+        ASSERT_FALSE (window.empty());
+        ASSERT_TRUE (waitUntil ([&] { return run.capture.messagesOf (1).size() == 2; }));
+
+        if (interrupt)
+            run.app.signal (SIGINT);
+        else
+            pressCloseButton (window);
+
+        EXPECT_EQ (run.app.waitForExit (15000), std::optional<int> (1)) << run.app.standardError();
+        const auto sent = run.capture.messagesOf (1);
+        ASSERT_EQ (sent.size(), 2u);
+        EXPECT_EQ (sent[1].bytes.size(), 40000u);
+    }
 }

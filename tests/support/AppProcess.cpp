@@ -100,6 +100,12 @@ std::optional<int> AppProcess::waitForExit (int timeoutMilliseconds)
     }
 }
 
+void AppProcess::signal (int signalNumber)
+{
+    if (pid > 0 && !exitStatus)
+        ::kill (pid, signalNumber);
+}
+
 void AppProcess::kill()
 {
     if (pid <= 0 || exitStatus)

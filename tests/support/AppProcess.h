@@ -21,6 +21,9 @@ public:
         A process ended by a signal gives 128 + the signal's number. */
     std::optional<int> waitForExit (int timeoutMilliseconds);
 
+    /** Sends the process a signal, as a terminal or a service manager would. */
+    void signal (int signalNumber);
+
     /** Ends the process (SIGTERM, then SIGKILL) and returns when it is gone. */
     void kill();
 
