@@ -3,6 +3,9 @@
 // pace=… floor_ms=… wall_ms=… ratio=… early=… over_median_ms=… over_p99_ms=… over_max_ms=…
 // cpu_pct=… peak_rss_mb=…
 // Each pace runs in a process of its own, on JUCE's real message loop, as the app does.
+// A third process times the look at the output device that the upload makes before each
+// message, through the process's own MIDI service (the system's ports, or the virtual ones
+// that BRELLOMAT_VIRTUAL_MIDI asks for): check=presence ports=… us_per_check=…
 
 #include "app/ProcessState.h"
 #include "firmware/OrbelundFirmwareClass.h"
@@ -102,6 +105,29 @@ bool runOnePace (bool fullSpeed)
 
     return sent.size() == 297 && protocol.getProgressText() == "Update completed" && early == 0;
 }
+bool timePresenceCheck()
+{
+    MidiInterfaceClass transport (true, false);
+    const auto ports = MidiService::instance().getOutputDevices().size();
+    transport.setOutputDevice (1);
+
+    if (!transport.IsOutputPresent())
+    {
+        std::printf ("check=presence ports=%d us_per_check=none (no output port opens)\n", ports);
+        return true;
+    }
+
+    constexpr int checks = 2000;
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    bool present = true;
+
+    for (int i = 0; i < checks; ++i)
+        present = transport.IsOutputPresent() && present;
+
+    const auto usPerCheck = (juce::Time::getMillisecondCounterHiRes() - start) * 1000.0 / checks;
+    std::printf ("check=presence ports=%d us_per_check=%.1f\n", ports, usPerCheck);
+    return present;
+}
 } // namespace
 
 int main (int argc, char* argv[])
@@ -109,12 +135,13 @@ int main (int argc, char* argv[])
     if (argc == 2)
     {
         const juce::ScopedJuceInitialiser_GUI juceInitialiser;
-        return runOnePace (juce::String (argv[1]) == "full") ? 0 : 1;
+        const juce::String mode (argv[1]);
+        return (mode == "presence" ? timePresenceCheck() : runOnePace (mode == "full")) ? 0 : 1;
     }
 
     bool allOk = true;
 
-    for (auto* pace : { "normal", "full" })
+    for (auto* pace : { "normal", "full", "presence" })
     {
         juce::ChildProcess child;
 
