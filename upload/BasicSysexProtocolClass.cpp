@@ -94,11 +94,8 @@ void BasicSysexProtocolClass::run()
         dataPtr = last + 1;
         const auto length = (juce::uint32) (dataPtr - message);
 
-        if (!transport->IsOutputPresent())
-        {
-            failUpload (messagesSent, check.messageCount);
+        if (outputWentAway (messagesSent, check.messageCount))
             return;
-        }
 
         transport->Tx (message, length);
         txTime = QvTimeGet();
@@ -120,11 +117,8 @@ void BasicSysexProtocolClass::run()
         return;
 
     // A device gone during the last pause may not have taken the last message in.
-    if (!transport->IsOutputPresent())
-    {
-        failUpload (messagesSent, check.messageCount);
+    if (outputWentAway (messagesSent, check.messageCount))
         return;
-    }
 
     completed = true;
     setProgressText ("Update completed");
@@ -142,8 +136,12 @@ void BasicSysexProtocolClass::refuseImage (const juce::String& problem)
     handBackToThePanel();
 }
 
-void BasicSysexProtocolClass::failUpload (juce::uint32 messagesSent, juce::uint32 messageCount)
+bool BasicSysexProtocolClass::outputWentAway (juce::uint32 messagesSent, juce::uint32 messageCount)
 {
+    // Sending reports nothing back, so the device is looked for before each message.
+    if (transport->IsOutputPresent())
+        return false;
+
     // The progress goes back to 0 with the rest of a stopped upload, so that the panel, which
     // reads a progress between 0 and 1 as an upload under way, takes the selector back.
     setProgress (0.0);
@@ -155,6 +153,7 @@ void BasicSysexProtocolClass::failUpload (juce::uint32 messagesSent, juce::uint3
     setProgressText ("Update failed: the MIDI port went away after " + juce::String (messagesSent) + " of " +
                      juce::String (messageCount) + " messages");
     handBackToThePanel();
+    return true;
 }
 
 void BasicSysexProtocolClass::handBackToThePanel()

@@ -35,7 +35,8 @@ public:
 private:
     void pauseAfterMessage (juce::uint32 messageLength);
     void refuseImage (const juce::String& problem);
-    void failUpload (juce::uint32 messagesSent, juce::uint32 messageCount);
+    /** Stops the upload with a status that says so when the output device has gone. */
+    bool outputWentAway (juce::uint32 messagesSent, juce::uint32 messageCount);
     void handBackToThePanel();
 
     double uploadProgress = 0.0; // guarded by progressLock
