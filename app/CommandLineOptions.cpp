@@ -51,7 +51,15 @@ CommandLineOptions readCommandLine (const juce::String& commandLine)
     options.fileOption = commandLine.containsWholeWordIgnoreCase ("--file");
 
     if (options.fileOption)
+    {
         options.fileName = commandLine.fromFirstOccurrenceOf ("--file", false, true).trim();
+
+        // JUCE joins the arguments with blanks and wraps one that holds a blank in double
+        // quotes: a pair around the whole name is that wrapping, not part of the path.
+        if (options.fileName.length() >= 2 && options.fileName.startsWithChar ('"') &&
+            options.fileName.endsWithChar ('"'))
+            options.fileName = options.fileName.substring (1, options.fileName.length() - 1);
+    }
 
     options.autoupdate = commandLine.containsWholeWordIgnoreCase ("--autoupdate");
 

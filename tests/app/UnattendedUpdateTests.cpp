@@ -66,6 +66,20 @@ Bytes smallImage()
     return image;
 }
 
+/** The alert lines among what the app wrote to standard error. */
+std::string alertLines (const std::string& standardError)
+{
+    std::string alerts;
+    juce::StringArray lines;
+    lines.addLines (standardError);
+
+    for (const auto& line : lines)
+        if (line.startsWith ("alert\t"))
+            alerts += line.toStdString() + "\n";
+
+    return alerts;
+}
+
 const char* const warningAlert = "alert\tWarningIcon\t\tPlease select an output device:";
 
 void requireDisplay()
@@ -164,6 +178,42 @@ TEST (UnattendedUpdate, FileIsSentAtNormalPace)
     EXPECT_EQ (joined (sent), image);
     expectGaps (sent, false);
     EXPECT_FALSE (run.capture.hasFile (1));
+}
+
+TEST (UnattendedUpdate, FileNamedOnTheCommandLine)
+{
+    requireDisplay();
+    CaptureFolder files;
+    const auto image = smallImage();
+    const auto withBlanks = files.folder.getChildFile ("Plinx firmware/fw 2.syx");
+    ASSERT_TRUE (withBlanks.getParentDirectory().createDirectory());
+    ASSERT_TRUE (withBlanks.replaceWithData (image.data(), image.size()));
+
+    struct Case
+    {
+        juce::String path; // one argument after --file
+        std::string alert; // "<title>\t<message>" of the one alert expected, or empty
+        int status; // 0: the file was sent at the normal pace; 2: the built-in image at full speed
+    };
+
+    const Case cases[] = {
+        { withBlanks.getFullPathName(), "", 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.path);
+        AppRun run ({ "--autoupdate", "--file", c.path.toStdString() });
+        const auto status = run.app.waitForExit (120000);
+
+        ASSERT_TRUE (status.has_value()) << "did not quit after the update";
+        EXPECT_EQ (*status, c.status) << run.app.standardError();
+        EXPECT_EQ (alertLines (run.app.standardError()), c.alert.empty() ? "" : "alert\tNoIcon\t" + c.alert + "\n");
+
+        const auto sent = run.capture.messagesOf (1);
+        EXPECT_EQ (joined (sent), c.status == 0 ? image : builtInImage());
+        expectGaps (sent, c.status != 0);
+    }
 }
 
 TEST (UnattendedUpdate, MissingFileRaisesTheNotFoundAlertAndKeepsTheBuiltInImage)
