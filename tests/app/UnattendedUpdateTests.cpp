@@ -3,6 +3,7 @@
 #include "support/Capture.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace
 {
@@ -12,10 +13,12 @@ using Bytes = std::vector<juce::uint8>;
     alerts printed on standard error instead of shown. */
 struct AppRun
 {
-    explicit AppRun (std::vector<std::string> arguments)
-        : app (std::move (arguments), { { "BRELLOMAT_VIRTUAL_MIDI", "3" },
-                                        { "BRELLOMAT_CAPTURE_DIR", capture.folder.getFullPathName().toStdString() },
-                                        { "BRELLOMAT_ALERTS", "stderr" } })
+    explicit AppRun (std::vector<std::string> arguments, std::vector<std::string> launcher = {})
+        : app (std::move (arguments),
+               { { "BRELLOMAT_VIRTUAL_MIDI", "3" },
+                 { "BRELLOMAT_CAPTURE_DIR", capture.folder.getFullPathName().toStdString() },
+                 { "BRELLOMAT_ALERTS", "stderr" } },
+               std::move (launcher))
     {
     }
 
@@ -189,26 +192,51 @@ TEST (UnattendedUpdate, FileNamedOnTheCommandLine)
     ASSERT_TRUE (withBlanks.getParentDirectory().createDirectory());
     ASSERT_TRUE (withBlanks.replaceWithData (image.data(), image.size()));
 
+    const auto empty = files.folder.getChildFile ("empty.syx");
+    ASSERT_TRUE (empty.create());
+    const auto locked = files.folder.getChildFile ("locked.syx");
+    ASSERT_TRUE (locked.replaceWithData (image.data(), image.size()));
+    ASSERT_EQ (chmod (locked.getFullPathName().toRawUTF8(), 0), 0);
+    const auto fifo = files.folder.getChildFile ("pipe.syx"); // no writer: opening it would wait forever
+    ASSERT_EQ (mkfifo (fifo.getFullPathName().toRawUTF8(), 0644), 0);
+
+    const std::string builtIn = "\\n The application will use the built-in firmware version.";
+    const std::string notFound = "A firmware file was specified, but it could not be found.\\n"
+                                 " The application will use the build-in firmware version.";
+    const std::string notRegular =
+        "A firmware file was specified, but it is not a regular file and cannot be read." + builtIn;
+
     struct Case
     {
         juce::String path; // one argument after --file
-        std::string alert; // "<title>\t<message>" of the one alert expected, or empty
+        std::string titleEnd, message; // of the one alert expected, "File <path><titleEnd>", if any
         int status; // 0: the file was sent at the normal pace; 2: the built-in image at full speed
     };
 
     const Case cases[] = {
-        { withBlanks.getFullPathName(), "", 0 },
+        { withBlanks.getFullPathName(), "", "", 0 },
+        { "missing.syx", " not found", notFound, 2 },
+        { files.folder.getFullPathName(), " not found", notFound, 2 },
+        { empty.getFullPathName(), " is empty", "A firmware file was specified, but it is empty." + builtIn, 2 },
+        { locked.getFullPathName(), " could not be read",
+          "A firmware file was specified, but it could not be read." + builtIn, 2 },
+        { fifo.getFullPathName(), " could not be read", notRegular, 2 },
+        { "/dev/zero", " could not be read", notRegular, 2 },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.path);
-        AppRun run ({ "--autoupdate", "--file", c.path.toStdString() });
+        // Run as root, the binary would read the locked file all the same.
+        AppRun run ({ "--autoupdate", "--file", c.path.toStdString() }, launcherHeldToFilePermissions());
         const auto status = run.app.waitForExit (120000);
 
         ASSERT_TRUE (status.has_value()) << "did not quit after the update";
         EXPECT_EQ (*status, c.status) << run.app.standardError();
-        EXPECT_EQ (alertLines (run.app.standardError()), c.alert.empty() ? "" : "alert\tNoIcon\t" + c.alert + "\n");
+        EXPECT_EQ (alertLines (run.app.standardError()),
+                   c.message.empty()
+                       ? ""
+                       : "alert\tNoIcon\tFile " + c.path.toStdString() + c.titleEnd + "\t" + c.message + "\n");
 
         const auto sent = run.capture.messagesOf (1);
         EXPECT_EQ (joined (sent), c.status == 0 ? image : builtInImage());

@@ -97,4 +97,7 @@ TEST (CommandLineOptions, HelpNamesEveryOptionAndTheRules)
 
     EXPECT_TRUE (help.contains ("goes last"));
     EXPECT_TRUE (help.contains ("Exit status"));
+
+    for (auto* status : { "0 only when", "2 when", "1 when" })
+        EXPECT_TRUE (help.contains (status)) << status;
 }
