@@ -3,8 +3,10 @@
 #include "MainWindow.h"
 #include "ProcessState.h"
 
-// Exit status: under --autoupdate 0 only when the update completed, 1 when the application
-// ends otherwise (closed before completion, a second instance that sent nothing); else 0.
+// Exit status: under --autoupdate 0 only when the update of the image the command line asked
+// for completed, 2 when it completed with the built-in image because the file named with
+// --file was not used, 1 when the application ends otherwise (closed before completion, a
+// second instance that sent nothing); else 0.
 Application::Application()
 {
     setApplicationReturnValue (readCommandLine (getCommandLineParameters()).autoupdate ? 1 : 0);
@@ -25,7 +27,7 @@ void Application::shutdown()
 {
     // Also called when a second instance ends without initialise: there may be no window.
     if (mainWindow != nullptr && autoupdate)
-        setApplicationReturnValue (mainWindow->updateCompleted() ? 0 : 1);
+        setApplicationReturnValue (!mainWindow->updateCompleted() ? 1 : mainWindow->fileNotUsed() ? 2 : 0);
 
     mainWindow = nullptr;
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);

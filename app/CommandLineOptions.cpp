@@ -51,7 +51,15 @@ CommandLineOptions readCommandLine (const juce::String& commandLine)
     options.fileOption = commandLine.containsWholeWordIgnoreCase ("--file");
 
     if (options.fileOption)
+    {
         options.fileName = commandLine.fromFirstOccurrenceOf ("--file", false, true).trim();
+
+        // JUCE joins the arguments with blanks and wraps one that holds a blank in double
+        // quotes: a pair around the whole name is that wrapping, not part of the path.
+        if (options.fileName.length() >= 2 && options.fileName.startsWithChar ('"') &&
+            options.fileName.endsWithChar ('"'))
+            options.fileName = options.fileName.substring (1, options.fileName.length() - 1);
+    }
 
     options.autoupdate = commandLine.containsWholeWordIgnoreCase ("--autoupdate");
 
@@ -93,8 +101,10 @@ juce::String commandLineHelp()
         help << "\n     " << line << "\n";
     }
 
-    help << "\nExit status: with --autoupdate, 0 only when the update completed and 1 when the\n"
-         << "application ends otherwise (closed before completion, nothing sent); without it, 0.\n"
-         << "--help and --list-ports exit 0.\n";
+    help << "\nExit status: with --autoupdate, 0 only when the update completed with the image asked\n"
+         << "for; 2 when it completed with the built-in image because the --file file was not used\n"
+         << "(missing, not a regular file, unreadable, empty or 4 GiB or larger; an alert says which);\n"
+         << "1 when the application ends otherwise (closed before completion, nothing sent).\n"
+         << "Without --autoupdate, 0. --help and --list-ports exit 0.\n";
     return help;
 }

@@ -8,7 +8,7 @@
 struct CommandLineOptions
 {
     bool fileOption = false; // "--file" as a whole word
-    juce::String fileName; // all that follows the first "--file", trimmed
+    juce::String fileName; // all that follows the first "--file", trimmed, without quotes around it
     bool autoupdate = false; // "--autoupdate" as a whole word
     int inputId = 0; // read under --autoupdate, never used
     int outputId = 1; // the output port's device id under --autoupdate, at least 1

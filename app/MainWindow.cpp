@@ -31,3 +31,8 @@ bool MainWindow::updateCompleted() const
 {
     return contentComp != nullptr && contentComp->protocol->hasCompleted();
 }
+
+bool MainWindow::fileNotUsed() const
+{
+    return contentComp != nullptr && contentComp->fileNotUsed;
+}

@@ -18,6 +18,9 @@ public:
     /** Whether the panel's upload has completed. */
     bool updateCompleted() const;
 
+    /** Whether the command line named a file whose image is not the one in use. */
+    bool fileNotUsed() const;
+
 private:
     ContentComp* contentComp = nullptr; // owned by the window as its content
 

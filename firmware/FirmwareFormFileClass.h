@@ -4,9 +4,9 @@
 
 /** A firmware image read whole from a file, named after the file without its extension,
     with no version and no revision. Holds no bytes (null code pointer, size 0) when the
-    file is missing, cannot be read, is empty, or is too large for the record to describe;
-    a missing file and a file too large are reported in an alert before the constructor
-    returns. Message thread.
+    file is missing, is not a regular file, cannot be read, is empty, or is too large for
+    the record to describe; each of these is reported in an alert, which says that the
+    built-in image is used instead, before the constructor returns. Message thread.
 */
 class FirmwareFormFileClass : public FirmwareBaseClass
 {

@@ -35,7 +35,7 @@ ContentComp::ContentComp (MainWindow* owner, juce::String commandLine)
         firmware->setFullSpeed (1); // always the built-in image: a file is loaded only below
 
     if (options.fileOption)
-        LoadFirmwareFromFile (options.fileName);
+        fileNotUsed = !LoadFirmwareFromFile (options.fileName);
 
     addAndMakeVisible (midiInterface);
     protocol->addChangeListener (this);

@@ -34,6 +34,9 @@ public:
     BasicSysexProtocolClass* protocol = nullptr;
     FirmwareBaseClass* firmware = nullptr;
 
+    // --file named a file whose image is not in use: the built-in image goes out instead.
+    bool fileNotUsed = false;
+
 private:
     void applyConnectionRule (bool colourFirst);
 

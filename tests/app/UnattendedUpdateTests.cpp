@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <csignal>
+#include <sys/stat.h>
 
 namespace
 {
@@ -13,8 +14,9 @@ using Bytes = std::vector<juce::uint8>;
     alerts printed on standard error instead of shown. */
 struct AppRun
 {
-    explicit AppRun (std::vector<std::string> arguments, std::map<std::string, std::string> environment = {})
-        : app (std::move (arguments), withPortsAndAlerts (std::move (environment)))
+    explicit AppRun (std::vector<std::string> arguments, std::map<std::string, std::string> environment = {},
+                     std::vector<std::string> launcher = {})
+        : app (std::move (arguments), withPortsAndAlerts (std::move (environment)), std::move (launcher))
     {
     }
 
@@ -71,6 +73,20 @@ Bytes smallImage()
         image.insert (image.end(), message.begin(), message.end());
     }
     return image;
+}
+
+/** The alert lines among what the app wrote to standard error. */
+std::string alertLines (const std::string& standardError)
+{
+    std::string alerts;
+    juce::StringArray lines;
+    lines.addLines (standardError);
+
+    for (const auto& line : lines)
+        if (line.startsWith ("alert\t"))
+            alerts += line.toStdString() + "\n";
+
+    return alerts;
 }
 
 const char* const warningAlert = "alert\tWarningIcon\t\tPlease select an output device:";
@@ -171,6 +187,67 @@ TEST (UnattendedUpdate, FileIsSentAtNormalPace)
     EXPECT_EQ (joined (sent), image);
     expectGaps (sent, false);
     EXPECT_FALSE (run.capture.hasFile (1));
+}
+
+TEST (UnattendedUpdate, FileNamedOnTheCommandLine)
+{
+    requireDisplay();
+    CaptureFolder files;
+    const auto image = smallImage();
+    const auto withBlanks = files.folder.getChildFile ("Plinx firmware/fw 2.syx");
+    ASSERT_TRUE (withBlanks.getParentDirectory().createDirectory());
+    ASSERT_TRUE (withBlanks.replaceWithData (image.data(), image.size()));
+
+    const auto empty = files.folder.getChildFile ("empty.syx");
+    ASSERT_TRUE (empty.create());
+    const auto locked = files.folder.getChildFile ("locked.syx");
+    ASSERT_TRUE (locked.replaceWithData (image.data(), image.size()));
+    ASSERT_EQ (chmod (locked.getFullPathName().toRawUTF8(), 0), 0);
+    const auto fifo = files.folder.getChildFile ("pipe.syx"); // no writer: opening it would wait forever
+    ASSERT_EQ (mkfifo (fifo.getFullPathName().toRawUTF8(), 0644), 0);
+
+    const std::string builtIn = "\\n The application will use the built-in firmware version.";
+    const std::string notFound = "A firmware file was specified, but it could not be found.\\n"
+                                 " The application will use the build-in firmware version.";
+    const std::string notRegular =
+        "A firmware file was specified, but it is not a regular file and cannot be read." + builtIn;
+
+    struct Case
+    {
+        juce::String path; // one argument after --file
+        std::string titleEnd, message; // of the one alert expected, "File <path><titleEnd>", if any
+        int status; // 0: the file was sent at the normal pace; 2: the built-in image at full speed
+    };
+
+    const Case cases[] = {
+        { withBlanks.getFullPathName(), "", "", 0 },
+        { "missing.syx", " not found", notFound, 2 },
+        { files.folder.getFullPathName(), " not found", notFound, 2 },
+        { empty.getFullPathName(), " is empty", "A firmware file was specified, but it is empty." + builtIn, 2 },
+        { locked.getFullPathName(), " could not be read",
+          "A firmware file was specified, but it could not be read." + builtIn, 2 },
+        { fifo.getFullPathName(), " could not be read", notRegular, 2 },
+        { "/dev/zero", " could not be read", notRegular, 2 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.path);
+        // Run as root, the binary would read the locked file all the same.
+        AppRun run ({ "--autoupdate", "--file", c.path.toStdString() }, {}, launcherHeldToFilePermissions());
+        const auto status = run.app.waitForExit (120000);
+
+        ASSERT_TRUE (status.has_value()) << "did not quit after the update";
+        EXPECT_EQ (*status, c.status) << run.app.standardError();
+        EXPECT_EQ (alertLines (run.app.standardError()),
+                   c.message.empty()
+                       ? ""
+                       : "alert\tNoIcon\tFile " + c.path.toStdString() + c.titleEnd + "\t" + c.message + "\n");
+
+        const auto sent = run.capture.messagesOf (1);
+        EXPECT_EQ (joined (sent), c.status == 0 ? image : builtInImage());
+        expectGaps (sent, c.status != 0);
+    }
 }
 
 TEST (UnattendedUpdate, MissingFileRaisesTheNotFoundAlertAndKeepsTheBuiltInImage)

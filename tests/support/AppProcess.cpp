@@ -12,7 +12,8 @@
 
 extern char** environ;
 
-AppProcess::AppProcess (std::vector<std::string> arguments, std::map<std::string, std::string> environment)
+AppProcess::AppProcess (std::vector<std::string> arguments, std::map<std::string, std::string> environment,
+                        std::vector<std::string> launcher)
 {
     stdoutPath = juce::File::createTempFile (".stdout").getFullPathName().toStdString();
     stderrPath = juce::File::createTempFile (".stderr").getFullPathName().toStdString();
@@ -41,6 +42,7 @@ AppProcess::AppProcess (std::vector<std::string> arguments, std::map<std::string
         env.push_back (name + "=" + value);
 
     arguments.insert (arguments.begin(), BRELLOMAT_APP);
+    arguments.insert (arguments.begin(), launcher.begin(), launcher.end());
 
     std::vector<char*> argv, envp;
 
@@ -58,7 +60,8 @@ AppProcess::AppProcess (std::vector<std::string> arguments, std::map<std::string
     posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
 
-    if (posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
+    // Found on the PATH: a launcher is named by its command.
+    if (posix_spawnp (&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
         pid = -1;
 
     posix_spawn_file_actions_destroy (&actions);
@@ -128,6 +131,15 @@ std::string AppProcess::standardOutput() const
 std::string AppProcess::standardError() const
 {
     return juce::File (stderrPath).loadFileAsString().toStdString();
+}
+
+std::vector<std::string> launcherHeldToFilePermissions()
+{
+    if (geteuid() != 0)
+        return {};
+
+    // Without them in the bounding set, root's exec of the binary gains none of them.
+    return { "setpriv", "--bounding-set=-all", "--inh-caps=-all" };
 }
 
 bool waitUntil (const std::function<bool()>& condition, int timeoutMilliseconds)

@@ -8,11 +8,13 @@
 #include <vector>
 
 /** The real Brellomat binary, started as a process of its own with extra environment
-    variables, and watched or stopped from the test. */
+    variables, and watched or stopped from the test. A launcher, if given, is a command that
+    is run with the binary and its arguments after it, and that replaces itself by them. */
 class AppProcess
 {
 public:
-    AppProcess (std::vector<std::string> arguments, std::map<std::string, std::string> environment = {});
+    AppProcess (std::vector<std::string> arguments, std::map<std::string, std::string> environment = {},
+                std::vector<std::string> launcher = {});
     ~AppProcess();
 
     bool isRunning();
@@ -36,6 +38,10 @@ private:
     std::optional<int> exitStatus;
     std::string stdoutPath, stderrPath;
 };
+
+/** A launcher that holds the binary to file permissions even when the test runs as root, by
+    dropping the capabilities that let root read anything; none when not running as root. */
+std::vector<std::string> launcherHeldToFilePermissions();
 
 /** Polls the condition until it holds or the time runs out; its last value. */
 bool waitUntil (const std::function<bool()>& condition, int timeoutMilliseconds = 30000);

@@ -36,7 +36,18 @@ TEST (CommandLineOptions, ReadsTheLineAsTheUpdaterAlwaysHas)
         { "--autoupdate --outputid 2 --file /tmp/fw.rev2.syx", true, "/tmp/fw.rev2.syx", true, 2 },
         { "--file", true, "", false, 1 },
         { "--file   ", true, "", false, 1 },
-        { "--file \"/tmp/my fw.syx\"", true, "\"/tmp/my fw.syx\"", false, 1 },
+        // A path with blanks arrives in double quotes; only a pair around the whole name goes.
+        { "--file \"/tmp/my fw.syx\"", true, "/tmp/my fw.syx", false, 1 },
+        { "--autoupdate --file   \"/tmp/my fw.syx\"  ", true, "/tmp/my fw.syx", true, 1 },
+        { "--file \" /tmp/my fw.syx \"", true, " /tmp/my fw.syx ", false, 1 }, // blanks inside the quotes stay
+        { "--file \"\"/tmp/my fw.syx\"\"", true, "\"/tmp/my fw.syx\"", false, 1 }, // one pair only
+        { "--file \"/tmp/my \"best\" fw.syx\"", true, "/tmp/my \"best\" fw.syx", false, 1 },
+        { "--file \"/tmp/my fw.syx\" --autoupdate", true, "\"/tmp/my fw.syx\" --autoupdate", true, 1 },
+        { "--file \"/tmp/my fw.syx", true, "\"/tmp/my fw.syx", false, 1 },
+        { "--file /tmp/fw.syx\"", true, "/tmp/fw.syx\"", false, 1 },
+        { "--file \"", true, "\"", false, 1 },
+        { "--file \"\"", true, "", false, 1 },
+        { "--file '/tmp/my fw.syx'", true, "'/tmp/my fw.syx'", false, 1 }, // JUCE quotes with double quotes
         { "--filex a --file b.syx", true, "x a --file b.syx", false, 1 }, // first occurrence inside a longer word
         { "--filex a", false, "", false, 1 },
     };
@@ -86,4 +97,7 @@ TEST (CommandLineOptions, HelpNamesEveryOptionAndTheRules)
 
     EXPECT_TRUE (help.contains ("goes last"));
     EXPECT_TRUE (help.contains ("Exit status"));
+
+    for (auto* status : { "0 only when", "2 when", "1 when" })
+        EXPECT_TRUE (help.contains (status)) << status;
 }

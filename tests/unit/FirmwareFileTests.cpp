@@ -3,8 +3,11 @@
 #include "firmware/OrbelundFirmwareClass.h"
 #include "support/Listeners.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace
@@ -18,6 +21,38 @@ struct TempFolder
 
 const char* const notFoundMessage = "A firmware file was specified, but it could not be found.\n"
                                     " The application will use the build-in firmware version.";
+
+juce::String builtInInstead (const juce::String& reason)
+{
+    return "A firmware file was specified, but " + reason +
+           ".\n The application will use the built-in firmware version.";
+}
+
+/** While it lives, the calling thread is held to file permissions even as root: the
+    capabilities that let root read anything leave its effective set. They stay permitted,
+    so they can come back; capabilities belong to a thread, not to the process. */
+struct PermissionsHonoured
+{
+    PermissionsHonoured()
+    {
+        if (syscall (SYS_capget, &header, saved) == 0)
+        {
+            __user_cap_data_struct reduced[2] = { saved[0], saved[1] };
+            reduced[0].effective &= ~(CAP_TO_MASK (CAP_DAC_OVERRIDE) | CAP_TO_MASK (CAP_DAC_READ_SEARCH));
+            dropped = syscall (SYS_capset, &header, reduced) == 0;
+        }
+    }
+
+    ~PermissionsHonoured()
+    {
+        if (dropped)
+            syscall (SYS_capset, &header, saved);
+    }
+
+    __user_cap_header_struct header { _LINUX_CAPABILITY_VERSION_3, 0 };
+    __user_cap_data_struct saved[2] {};
+    bool dropped = false;
+};
 } // namespace
 
 TEST (FirmwareFile, ProductIsTheFileNameWithoutExtension)
@@ -84,27 +119,87 @@ TEST (FirmwareFile, MissingFileOrFolderRaisesTheNotFoundAlert)
     }
 }
 
-TEST (FirmwareFile, EmptyOrUnreadableFileHoldsNoBytesAndRaisesNothing)
+TEST (FirmwareFile, EmptyFileOrOneThatIsNotARegularFileRaisesAnAlertThatSaysWhy)
 {
     TempFolder temp;
     const auto empty = temp.folder.getChildFile ("empty.syx");
     ASSERT_TRUE (empty.create());
-    const auto unreadable = temp.folder.getChildFile ("locked.syx");
-    ASSERT_TRUE (unreadable.replaceWithText ("\xf0\x01\xf7"));
-    ASSERT_TRUE (unreadable.setReadOnly (true));
-    chmod (unreadable.getFullPathName().toRawUTF8(), 0);
+    const auto fifo = temp.folder.getChildFile ("pipe.syx");
+    ASSERT_EQ (mkfifo (fifo.getFullPathName().toRawUTF8(), 0644), 0);
+    const auto linkToDevice = temp.folder.getChildFile ("zero.syx");
+    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (linkToDevice, false));
 
-    for (const auto& file : { empty, unreadable })
+    // Held open for writing, so that a loader that opens the FIFO gets on instead of waiting
+    // for a writer forever.
+    const int writer = open (fifo.getFullPathName().toRawUTF8(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE (writer, 0);
+
+    struct Case
     {
-        if (file == unreadable && file.createInputStream() != nullptr)
-            continue; // root reads anything: only the empty file tells here
+        juce::File file;
+        const char* titleEnd;
+        juce::String message;
+    };
 
+    const Case cases[] = {
+        { empty, " is empty", builtInInstead ("it is empty") },
+        { fifo, " could not be read", builtInInstead ("it is not a regular file and cannot be read") },
+        { juce::File ("/dev/zero"), " could not be read",
+          builtInInstead ("it is not a regular file and cannot be read") },
+        { linkToDevice, " could not be read", builtInInstead ("it is not a regular file and cannot be read") },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto name = c.file.getFullPathName();
         AlertLog log;
-        FirmwareFormFileClass image (file.getFullPathName());
-        EXPECT_EQ (image.getCodePtr(), nullptr) << file.getFileName();
+        FirmwareFormFileClass image (name);
+
+        EXPECT_EQ (image.getCodePtr(), nullptr) << name;
         EXPECT_EQ (image.getSize(), 0u);
-        EXPECT_TRUE (log.alerts.empty());
+        ASSERT_EQ (log.alerts.size(), 1u) << name;
+        EXPECT_EQ (log.alerts[0].icon, juce::MessageBoxIconType::NoIcon);
+        EXPECT_EQ (log.alerts[0].title, "File " + name + c.titleEnd);
+        EXPECT_EQ (log.alerts[0].message, c.message);
     }
+
+    close (writer);
+}
+
+TEST (FirmwareFile, UnreadableFileRaisesTheCouldNotBeReadAlert)
+{
+    TempFolder temp;
+    const auto locked = temp.folder.getChildFile ("locked.syx");
+    ASSERT_TRUE (locked.replaceWithText ("\xf0\x01\xf7"));
+    ASSERT_EQ (chmod (locked.getFullPathName().toRawUTF8(), 0), 0);
+
+    // A file that is there, in a folder whose entries may not be looked up.
+    const auto closedFolder = temp.folder.getChildFile ("closed");
+    ASSERT_TRUE (closedFolder.createDirectory());
+    const auto hidden = closedFolder.getChildFile ("fw.syx");
+    ASSERT_TRUE (hidden.replaceWithText ("\xf0\x01\xf7"));
+    ASSERT_EQ (chmod (closedFolder.getFullPathName().toRawUTF8(), 0), 0);
+
+    PermissionsHonoured permissionsHonoured;
+
+    if (locked.createInputStream() != nullptr || hidden.createInputStream() != nullptr)
+        GTEST_SKIP() << "this process reads files whatever their permissions and cannot give that up";
+
+    for (const auto& file : { locked, hidden })
+    {
+        const auto name = file.getFullPathName();
+        AlertLog log;
+        FirmwareFormFileClass image (name);
+
+        EXPECT_EQ (image.getCodePtr(), nullptr) << name;
+        EXPECT_EQ (image.getSize(), 0u);
+        ASSERT_EQ (log.alerts.size(), 1u) << name;
+        EXPECT_EQ (log.alerts[0].icon, juce::MessageBoxIconType::NoIcon);
+        EXPECT_EQ (log.alerts[0].title, "File " + name + " could not be read");
+        EXPECT_EQ (log.alerts[0].message, builtInInstead ("it could not be read"));
+    }
+
+    chmod (closedFolder.getFullPathName().toRawUTF8(), 0755); // so that the folder can be removed
 }
 
 TEST (FirmwareFile, FileOf4GiBOrMoreIsRefusedWithAnAlert)
