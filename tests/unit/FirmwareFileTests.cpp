@@ -28,6 +28,18 @@ juce::String builtInInstead (const juce::String& reason)
            ".\n The application will use the built-in firmware version.";
 }
 
+/** The loader kept no bytes and raised exactly this one alert. */
+void expectRefusedWithAlert (const FirmwareFormFileClass& image, const AlertLog& log, const juce::String& title,
+                             const juce::String& message)
+{
+    EXPECT_EQ (image.getCodePtr(), nullptr) << title;
+    EXPECT_EQ (image.getSize(), 0u) << title;
+    ASSERT_EQ (log.alerts.size(), 1u) << title;
+    EXPECT_EQ (log.alerts[0].icon, juce::MessageBoxIconType::NoIcon);
+    EXPECT_EQ (log.alerts[0].title, title);
+    EXPECT_EQ (log.alerts[0].message, message);
+}
+
 /** While it lives, the calling thread is held to file permissions even as root: the
     capabilities that let root read anything leave its effective set. They stay permitted,
     so they can come back; capabilities belong to a thread, not to the process. */
@@ -109,13 +121,8 @@ TEST (FirmwareFile, MissingFileOrFolderRaisesTheNotFoundAlert)
         AlertLog log;
         FirmwareFormFileClass image (name);
 
-        EXPECT_EQ (image.getCodePtr(), nullptr);
-        EXPECT_EQ (image.getSize(), 0u);
         EXPECT_EQ (image.getProduct(), "");
-        ASSERT_EQ (log.alerts.size(), 1u) << name;
-        EXPECT_EQ (log.alerts[0].icon, juce::MessageBoxIconType::NoIcon);
-        EXPECT_EQ (log.alerts[0].title, "File " + name + " not found");
-        EXPECT_EQ (log.alerts[0].message, notFoundMessage);
+        expectRefusedWithAlert (image, log, "File " + name + " not found", notFoundMessage);
     }
 }
 
@@ -155,12 +162,7 @@ TEST (FirmwareFile, EmptyFileOrOneThatIsNotARegularFileRaisesAnAlertThatSaysWhy)
         AlertLog log;
         FirmwareFormFileClass image (name);
 
-        EXPECT_EQ (image.getCodePtr(), nullptr) << name;
-        EXPECT_EQ (image.getSize(), 0u);
-        ASSERT_EQ (log.alerts.size(), 1u) << name;
-        EXPECT_EQ (log.alerts[0].icon, juce::MessageBoxIconType::NoIcon);
-        EXPECT_EQ (log.alerts[0].title, "File " + name + c.titleEnd);
-        EXPECT_EQ (log.alerts[0].message, c.message);
+        expectRefusedWithAlert (image, log, "File " + name + c.titleEnd, c.message);
     }
 
     close (writer);
@@ -191,12 +193,8 @@ TEST (FirmwareFile, UnreadableFileRaisesTheCouldNotBeReadAlert)
         AlertLog log;
         FirmwareFormFileClass image (name);
 
-        EXPECT_EQ (image.getCodePtr(), nullptr) << name;
-        EXPECT_EQ (image.getSize(), 0u);
-        ASSERT_EQ (log.alerts.size(), 1u) << name;
-        EXPECT_EQ (log.alerts[0].icon, juce::MessageBoxIconType::NoIcon);
-        EXPECT_EQ (log.alerts[0].title, "File " + name + " could not be read");
-        EXPECT_EQ (log.alerts[0].message, builtInInstead ("it could not be read"));
+        expectRefusedWithAlert (image, log, "File " + name + " could not be read",
+                                builtInInstead ("it could not be read"));
     }
 
     chmod (closedFolder.getFullPathName().toRawUTF8(), 0755); // so that the folder can be removed
@@ -214,8 +212,6 @@ TEST (FirmwareFile, FileOf4GiBOrMoreIsRefusedWithAnAlert)
     AlertLog log;
     FirmwareFormFileClass image (huge.getFullPathName());
 
-    EXPECT_EQ (image.getCodePtr(), nullptr);
-    EXPECT_EQ (image.getSize(), 0u);
-    ASSERT_EQ (log.alerts.size(), 1u);
-    EXPECT_EQ (log.alerts[0].title, "File " + huge.getFullPathName() + " too large");
+    expectRefusedWithAlert (image, log, "File " + huge.getFullPathName() + " too large",
+                            builtInInstead ("it is 4 GiB or larger and cannot be sent"));
 }
