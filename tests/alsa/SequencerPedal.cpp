@@ -1,6 +1,8 @@
 #include "SequencerPedal.h"
 
 #include <poll.h>
+#include <pthread.h>
+#include <sched.h>
 #include <time.h>
 
 SequencerPedal::SequencerPedal (std::string portName, int unplugAfterMessages)
@@ -34,6 +36,11 @@ SequencerPedal::~SequencerPedal()
 
 void SequencerPedal::run()
 {
+    // Ahead of the app's threads, so that the port goes before the app's next message but
+    // one even in a busy guest. Without the right to, it just runs at the normal priority.
+    const sched_param priority { 10 };
+    pthread_setschedparam (pthread_self(), SCHED_FIFO, &priority);
+
     std::vector<pollfd> fds ((size_t) snd_seq_poll_descriptors_count (seq, POLLIN));
     snd_seq_poll_descriptors (seq, fds.data(), (unsigned int) fds.size(), POLLIN);
 

@@ -70,6 +70,17 @@ Messages fileMessages (const std::vector<size_t>& lengths)
     return messages;
 }
 
+/** The lengths, over and over: enough messages that a pause a little short shows. */
+std::vector<size_t> repeated (const std::vector<size_t>& lengths, size_t times)
+{
+    std::vector<size_t> all;
+
+    for (size_t t = 0; t < times; ++t)
+        all.insert (all.end(), lengths.begin(), lengths.end());
+
+    return all;
+}
+
 /** The output ports as `Brellomat --list-ports` prints them: id by name. */
 std::map<std::string, int> listedPorts()
 {
@@ -137,7 +148,8 @@ struct Case
 
 const Case cases[] = {
     { "BuiltInImageToTheSecondPedal", Kind::card, 1, {}, 0, Outcome::completes },
-    { "FileAtItsOwnPace", Kind::card, 0, { 9, 10, 11, 12, 15, 17, 18, 160, 162, 300, 9 }, 0, Outcome::completes },
+    { "FileAtItsOwnPace", Kind::card, 0, repeated ({ 9, 10, 11, 12, 15, 17, 18, 160, 162, 300 }, 12), 0,
+      Outcome::completes },
     { "BuiltInImageToAClientPedal", Kind::client, 0, {}, 0, Outcome::completes },
     { "UnpluggedMidUpdate", Kind::client, 1, {}, 40, Outcome::stopsWhenUnplugged },
     { "UnpluggedAfterTheFirstMessageOfAFile", Kind::client, 0, { 160, 160, 160, 9 }, 1, Outcome::stopsWhenUnplugged },
