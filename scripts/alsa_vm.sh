@@ -12,23 +12,34 @@ build "$ROOT/build/release" Release "" Brellomat brellomat_alsa_tests
 VM="$ROOT/build/alsa-vm"
 mkdir -p "$VM"
 
-# Debian's current kernel, only the image and the modules the guest loads.
-kernel_package=$(apt-cache depends linux-image-amd64 | sed -n 's/.*Depends: \(linux-image-[^ ]*\)$/\1/p' | head -1)
-release=${kernel_package#linux-image-}
+# Debian's current kernel package, by name.
+kernel_package() {
+    apt-cache depends linux-image-amd64 2>/dev/null | sed -n 's/.*Depends: \(linux-image-[^ ]*\)$/\1/p' | head -1
+}
+
+# Downloads a package into the current folder; with fresh package lists if the ones here
+# are too old to find it.
+download_package() {
+    apt-get download -qq "$1" 2>/dev/null || { apt-get update -qq && apt-get download -qq "$1"; }
+}
+
+package=$(kernel_package)
+[ -n "$package" ] || { apt-get update -qq && package=$(kernel_package); }
+release=${package#linux-image-}
+
+# Only the image and the modules the guest loads.
 if [ ! -f "$VM/$release/vmlinuz" ]; then
-    echo "Fetching $kernel_package"
+    echo "Fetching $package"
     rm -rf "$VM/$release" "$VM/download"
     mkdir -p "$VM/download" "$VM/$release"
     # apt fetches as its own user, who needs a folder of its own to write to.
-    download=$(mktemp -d)
-    chown _apt "$download" 2>/dev/null || true
-    (cd "$download" && apt-get download -qq "$kernel_package")
-    dpkg-deb --fsys-tarfile "$download"/*.deb |
+    chown _apt "$VM/download" 2>/dev/null || true
+    (cd "$VM/download" && download_package "$package")
+    dpkg-deb --fsys-tarfile "$VM/download"/*.deb |
         tar -x -C "$VM/download" --wildcards './boot/vmlinuz-*' \
             './lib/modules/*/kernel/drivers/virtio/*' './lib/modules/*/kernel/net/9p/*' \
             './lib/modules/*/kernel/fs/netfs/*' './lib/modules/*/kernel/fs/fscache/*' \
             './lib/modules/*/kernel/fs/9p/*' './lib/modules/*/kernel/sound/*'
-    rm -rf "$download"
     mv "$VM/download/lib/modules/$release/kernel" "$VM/$release/modules"
     mv "$VM/download/boot/vmlinuz-$release" "$VM/$release/vmlinuz"
     rm -rf "$VM/download"
@@ -86,8 +97,8 @@ chmod 755 "$staging/init"
 
 # TCG: no /dev/kvm here. The guest's clock follows the host's, so pauses are real time.
 echo "Booting $release"
-timeout 3000 qemu-system-x86_64 -machine q35 -accel tcg,thread=multi -cpu max -smp 2 -m 3G \
-    -nodefaults -nographic -no-reboot -serial stdio -nic none \
+timeout 1200 qemu-system-x86_64 -machine q35 -accel tcg,thread=multi -cpu max -smp 2 -m 3G \
+    -nodefaults -display none -monitor none -no-reboot -nic none -serial file:/dev/stdout \
     -kernel "$VM/$release/vmlinuz" -initrd "$initrd" \
     -append "console=ttyS0 quiet panic=-1 rdinit=/init" \
     -virtfs local,path=/,mount_tag=host,security_model=none,readonly=on,multidevs=remap \
