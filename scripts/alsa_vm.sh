@@ -77,12 +77,17 @@ done
 # A sound card with two MIDI ports, as a pedal's USB-MIDI interface gives one.
 insmod /modules/snd-virmidi.ko midi_devs=2
 mount -t 9p -o trans=virtio,version=9p2000.L,ro,msize=262144 host /host
+# The checkout stays in sight should it be under /tmp, which the guest has of its own.
+mkdir /checkout
+mount --bind /host$ROOT /checkout
+mount -t tmpfs tmp /host/tmp
+mount -t tmpfs run /host/run
+mkdir -p /host$ROOT
+mount --bind /checkout /host$ROOT
 mount -t 9p -o trans=virtio,version=9p2000.L,msize=262144 results /host$results
 mount --move /dev /host/dev
 mount -t proc proc /host/proc
 mount -t sysfs sys /host/sys
-mount -t tmpfs tmp /host/tmp
-mount -t tmpfs run /host/run
 mkdir -p /host/dev/shm /host/dev/pts
 mount -t tmpfs shm /host/dev/shm
 mount -t devpts pts /host/dev/pts
