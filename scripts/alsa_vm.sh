@@ -101,13 +101,15 @@ chmod 755 "$staging/init"
 (cd "$staging" && find . | busybox cpio -o -H newc 2>/dev/null) >"$initrd"
 
 # TCG: no /dev/kvm here. The guest's clock follows the host's, so pauses are real time.
+# The console goes to this script's own output, and the guest reads nothing.
 echo "Booting $release"
 timeout 1200 qemu-system-x86_64 -machine q35 -accel tcg,thread=multi -cpu max -smp 2 -m 3G \
-    -nodefaults -display none -monitor none -no-reboot -nic none -serial file:/dev/stdout \
+    -nodefaults -display none -monitor none -no-reboot -nic none \
+    -serial stdio \
     -kernel "$VM/$release/vmlinuz" -initrd "$initrd" \
     -append "console=ttyS0 quiet panic=-1 rdinit=/init" \
     -virtfs local,path=/,mount_tag=host,security_model=none,readonly=on,multidevs=remap \
-    -virtfs local,path="$results",mount_tag=results,security_model=none,multidevs=remap
+    -virtfs local,path="$results",mount_tag=results,security_model=none,multidevs=remap </dev/null
 
 [ -f "$results/status" ] || { echo "The guest did not finish" >&2; exit 1; }
 exit "$(cat "$results/status")"
