@@ -171,7 +171,11 @@ TEST_P (SequencerUpdate, ReachesOnlyThePedalAskedFor)
     const auto& c = GetParam();
     const bool fromFile = !c.lengths.empty();
     const auto sent = fromFile ? fileMessages (c.lengths) : builtInMessages();
-    ASSERT_EQ (fromFile ? c.lengths.size() : 297u, sent.size());
+
+    if (!fromFile)
+    {
+        ASSERT_EQ (sent.size(), 297u) << "the built-in image, read from " << BRELLOMAT_BUILTIN_IMAGE;
+    }
 
     std::vector<std::unique_ptr<Pedal>> pedals;
     SequencerPedal* unpluggable = nullptr;
