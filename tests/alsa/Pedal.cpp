@@ -1,0 +1,56 @@
+#include "Pedal.h"
+
+std::vector<Pedal::Message> Pedal::messages() const
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    return received;
+}
+
+int Pedal::strayEvents() const
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    return stray;
+}
+
+void Pedal::receiveStray()
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    ++stray;
+}
+
+void Pedal::receive (const uint8_t* data, size_t size, int64_t nanoseconds)
+{
+    size_t count = 0;
+
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+
+        for (size_t i = 0; i < size; ++i)
+        {
+            if (data[i] == 0xF0)
+            {
+                if (!partial.bytes.empty())
+                    ++stray;
+
+                partial = { nanoseconds, {} };
+            }
+            else if (partial.bytes.empty())
+            {
+                ++stray;
+                continue;
+            }
+
+            partial.bytes.push_back (data[i]);
+
+            if (data[i] == 0xF7)
+            {
+                received.push_back (std::move (partial));
+                partial = {};
+            }
+        }
+
+        count = received.size();
+    }
+
+    messageReceived (count);
+}

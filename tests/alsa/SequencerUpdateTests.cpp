@@ -1,0 +1,294 @@
+// The real binary against the kernel's ALSA sequencer: the app finds the pedals through
+// JUCE's ALSA ports as it would find a USB-MIDI pedal. Needs /dev/snd/seq, the virtual MIDI
+// card (snd-virmidi, two ports) and an X display; scripts/alsa_vm.sh gives all three.
+
+#include "CardPedal.h"
+#include "SequencerPedal.h"
+#include "support/AppProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+
+namespace
+{
+using Bytes = std::vector<uint8_t>;
+using Messages = std::vector<Bytes>;
+
+Bytes readFile (const std::string& path)
+{
+    std::ifstream in (path, std::ios::binary);
+    return Bytes (std::istreambuf_iterator<char> (in), {});
+}
+
+/** Whole SysEx messages, F0 to the first F7 after it, as the app walks an image. */
+Messages splitMessages (const Bytes& image)
+{
+    Messages messages;
+
+    for (size_t i = 0; i < image.size();)
+    {
+        size_t end = i;
+
+        while (end < image.size() && image[end] != 0xF7)
+            ++end;
+
+        messages.emplace_back (image.begin() + (long) i, image.begin() + (long) std::min (end + 1, image.size()));
+        i = end + 1;
+    }
+
+    return messages;
+}
+
+/** The built-in image, from the file the app embeds. */
+Messages builtInMessages()
+{
+    return splitMessages (readFile (BRELLOMAT_BUILTIN_IMAGE));
+}
+
+/** A file image of messages with these lengths, each with its own data bytes. */
+Messages fileMessages (const std::vector<size_t>& lengths)
+{
+    Messages messages;
+
+    for (size_t k = 0; k < lengths.size(); ++k)
+    {
+        Bytes m (lengths[k], 0);
+        m.front() = 0xF0;
+        m.back() = 0xF7;
+
+        for (size_t i = 1; i + 1 < m.size(); ++i)
+            m[i] = (uint8_t) ((k * 31 + i * 7) & 0x7F);
+
+        messages.push_back (m);
+    }
+
+    return messages;
+}
+
+/** The lengths, over and over: enough messages that a pause a little short shows. */
+std::vector<size_t> repeated (const std::vector<size_t>& lengths, size_t times)
+{
+    std::vector<size_t> all;
+
+    for (size_t t = 0; t < times; ++t)
+        all.insert (all.end(), lengths.begin(), lengths.end());
+
+    return all;
+}
+
+/** The output ports as `Brellomat --list-ports` prints them: id by name. */
+std::map<std::string, int> listedPorts()
+{
+    AppProcess lister ({ "--list-ports" });
+    EXPECT_EQ (lister.waitForExit (120000), 0);
+
+    std::map<std::string, int> ports;
+    std::istringstream lines (lister.standardOutput());
+
+    for (std::string line; std::getline (lines, line);)
+        if (const auto tab = line.find ('\t'); tab != std::string::npos)
+            ports[line.substr (tab + 1)] = std::stoi (line.substr (0, tab));
+
+    return ports;
+}
+
+enum class Pace
+{
+    unchecked, ///< the pedal's times are not the app's
+    full, ///< 15 ms after each message
+    normal ///< n / 3 + 10 ms after a message of n bytes
+};
+
+/** The first count messages sent, each whole and in order, and no sooner after the one
+    before than its pause allows, less 1 ms for the app's millisecond counter. */
+void expectReceived (const std::vector<Pedal::Message>& received, const Messages& sent, size_t count, Pace pace)
+{
+    ASSERT_EQ (received.size(), count);
+
+    for (size_t i = 0; i < count; ++i)
+    {
+        ASSERT_EQ (received[i].bytes, sent[i]) << "message " << i;
+
+        if (i == 0 || pace == Pace::unchecked)
+            continue;
+
+        const auto limitMs = pace == Pace::full ? 15 : (int64_t) sent[i - 1].size() / 3 + 10;
+        ASSERT_GE (received[i].nanoseconds - received[i - 1].nanoseconds, (limitMs - 1) * 1000000)
+            << "gap before message " << i;
+    }
+}
+
+enum class Outcome
+{
+    completes, ///< every message reaches the pedal; the app exits 0 by itself
+    stopsWhenUnplugged, ///< the messages up to the unplugging; the app stays open, SIGINT gives 1
+    noDevice ///< the alert, nothing sent; the app stays open, SIGINT gives 1
+};
+
+enum class Kind
+{
+    card, ///< the ports of the virtual MIDI card, whose times are the kernel's
+    client ///< sequencer clients of the test's own, which it can unplug
+};
+
+struct Case
+{
+    const char* name;
+    Kind kind; ///< the two pedals
+    int target; ///< which of them gets the update (0 or 1); -1 for none
+    std::vector<size_t> lengths; ///< the messages of a --file image; empty for the built-in one
+    int unplugAfter; ///< messages after which the target is unplugged; 0 never
+    Outcome outcome;
+};
+
+const Case cases[] = {
+    { "BuiltInImageToTheSecondPedal", Kind::card, 1, {}, 0, Outcome::completes },
+    { "FileAtItsOwnPace", Kind::card, 0, repeated ({ 9, 10, 11, 12, 15, 17, 18, 160, 162, 300 }, 12), 0,
+      Outcome::completes },
+    { "BuiltInImageToAClientPedal", Kind::client, 0, {}, 0, Outcome::completes },
+    { "UnpluggedMidUpdate", Kind::client, 1, {}, 40, Outcome::stopsWhenUnplugged },
+    { "UnpluggedAfterTheFirstMessageOfAFile", Kind::client, 0, { 160, 160, 160, 9 }, 1, Outcome::stopsWhenUnplugged },
+    { "UnpluggedDuringTheLastPause", Kind::client, 0, {}, 297, Outcome::stopsWhenUnplugged },
+    { "NoPedalUnderTheId", Kind::card, -1, {}, 0, Outcome::noDevice },
+};
+
+void PrintTo (const Case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SequencerUpdate : public testing::TestWithParam<Case>
+{
+};
+
+TEST_P (SequencerUpdate, ReachesOnlyThePedalAskedFor)
+{
+    const auto& c = GetParam();
+    const bool fromFile = !c.lengths.empty();
+    const auto sent = fromFile ? fileMessages (c.lengths) : builtInMessages();
+
+    if (!fromFile)
+    {
+        ASSERT_EQ (sent.size(), 297u) << "the built-in image, read from " << BRELLOMAT_BUILTIN_IMAGE;
+    }
+
+    std::vector<std::unique_ptr<Pedal>> pedals;
+    SequencerPedal* unpluggable = nullptr;
+
+    for (int k = 0; k < 2; ++k)
+    {
+        if (c.kind == Kind::card)
+        {
+            pedals.push_back (std::make_unique<CardPedal> (0, k));
+        }
+        else
+        {
+            auto pedal = std::make_unique<SequencerPedal> ("Plinx pedal " + std::to_string (k + 1),
+                                                           k == c.target ? c.unplugAfter : 0);
+            if (k == c.target)
+                unpluggable = pedal.get();
+
+            pedals.push_back (std::move (pedal));
+        }
+
+        ASSERT_TRUE (pedals.back()->isReady()) << "no ALSA sequencer or virtual MIDI card here";
+    }
+
+    const auto ports = listedPorts();
+
+    for (const auto& pedal : pedals)
+        ASSERT_EQ (ports.count (pedal->portName()), 1u) << pedal->portName();
+
+    const auto outputId = c.target >= 0 ? ports.at (pedals[(size_t) c.target]->portName()) : (int) ports.size() + 1;
+    // Times only the card's pedals have from the kernel.
+    const auto pace = c.kind == Kind::client ? Pace::unchecked : fromFile ? Pace::normal : Pace::full;
+
+    std::vector<std::string> arguments { "--autoupdate", "--outputid", std::to_string (outputId) };
+    const auto file = testing::TempDir() + "brellomat-sequencer.syx";
+
+    if (fromFile)
+    {
+        std::ofstream out (file, std::ios::binary | std::ios::trunc);
+
+        for (const auto& m : sent)
+            out.write (reinterpret_cast<const char*> (m.data()), (std::streamsize) m.size());
+
+        arguments.insert (arguments.end(), { "--file", file });
+    }
+
+    AppProcess app (arguments, { { "BRELLOMAT_ALERTS", "stderr" } });
+
+    switch (c.outcome)
+    {
+        case Outcome::completes:
+            // Generous: the guest runs without hardware acceleration.
+            ASSERT_EQ (app.waitForExit (600000), 0) << app.standardError();
+            expectReceived (pedals[(size_t) c.target]->messages(), sent, sent.size(), pace);
+            break;
+
+        case Outcome::stopsWhenUnplugged:
+        {
+            ASSERT_NE (unpluggable, nullptr);
+            auto& pedal = *unpluggable;
+            ASSERT_TRUE (waitUntil ([&] { return pedal.isUnplugged(); }, 600000)) << app.standardError();
+            // Had the upload gone on without the pedal, it would have completed and quit well
+            // within this time; the app must stay open instead.
+            EXPECT_FALSE (app.waitForExit (30000)) << "the app quit by itself after the pedal went";
+            app.signal (SIGINT);
+            EXPECT_EQ (app.waitForExit (120000), 1);
+
+            // A message already on its way as the port went may still have arrived; the app
+            // looks for the pedal before each message and after the last pause.
+            const auto received = pedal.messages();
+            ASSERT_LE (received.size(), sent.size());
+            expectReceived (received, sent, std::min (received.size(), (size_t) c.unplugAfter + 1), pace);
+            break;
+        }
+
+        case Outcome::noDevice:
+            ASSERT_TRUE (waitUntil (
+                [&] { return app.standardError().find ("Please select an output device:") != std::string::npos; },
+                120000))
+                << app.standardError();
+            EXPECT_FALSE (app.waitForExit (5000)) << "the app quit by itself without a pedal";
+            app.signal (SIGINT);
+            EXPECT_EQ (app.waitForExit (120000), 1);
+            break;
+    }
+
+    for (int k = 0; k < 2; ++k)
+    {
+        EXPECT_EQ (pedals[(size_t) k]->strayEvents(), 0) << "pedal " << k + 1;
+
+        if (k != c.target)
+        {
+            EXPECT_TRUE (pedals[(size_t) k]->messages().empty()) << "pedal " << k + 1 << " was sent to";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Pedals, SequencerUpdate, testing::ValuesIn (cases),
+                          [] (const testing::TestParamInfo<Case>& param) { return std::string (param.param.name); });
+
+TEST (SequencerPorts, AnUnpluggedPedalLeavesTheList)
+{
+    auto first = std::make_unique<SequencerPedal> ("Plinx pedal 1");
+    SequencerPedal second ("Plinx pedal 2");
+    ASSERT_TRUE (first->isReady() && second.isReady()) << "no ALSA sequencer here";
+
+    const auto before = listedPorts();
+    ASSERT_EQ (before.count ("Plinx pedal 1"), 1u);
+    ASSERT_EQ (before.count ("Plinx pedal 2"), 1u);
+    EXPECT_NE (before.at ("Plinx pedal 1"), before.at ("Plinx pedal 2"));
+
+    first.reset();
+    const auto after = listedPorts();
+    EXPECT_EQ (after.count ("Plinx pedal 1"), 0u);
+    EXPECT_EQ (after.count ("Plinx pedal 2"), 1u);
+}
+} // namespace
