@@ -1,6 +1,6 @@
 // The real binary against the kernel's ALSA sequencer: the app finds the pedals through
 // JUCE's ALSA ports as it would find a USB-MIDI pedal. Needs /dev/snd/seq, the virtual MIDI
-// card (snd-virmidi, two ports) and an X display; scripts/alsa_vm.sh gives all three.
+// card (snd-virmidi, two ports) and an X display; scripts/test-alsa.sh gives all three.
 
 #include "CardPedal.h"
 #include "SequencerPedal.h"

@@ -2,7 +2,7 @@
 # Runs the tests of the real binary against the kernel's ALSA sequencer, which a container
 # does not have: boots Debian's kernel in qemu with this machine's root file system shared
 # read-only, loads the sequencer there and runs brellomat_alsa_tests under the host's Xvfb.
-#   scripts/alsa_vm.sh [gtest arguments...]
+#   scripts/test-alsa.sh [gtest arguments...]
 # The kernel is fetched once into build/alsa-vm with apt-get download and kept there.
 source "$(dirname "$0")/common.sh"
 
@@ -92,7 +92,7 @@ mkdir -p /host/dev/shm /host/dev/pts
 mount -t tmpfs shm /host/dev/shm
 mount -t devpts pts /host/dev/pts
 chroot /host /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root \
-    /bin/bash "$ROOT/scripts/alsa_vm_guest.sh" "$results" $(printf '%q ' "$@")
+    /bin/bash "$ROOT/scripts/test-alsa-guest.sh" "$results" $(printf '%q ' "$@")
 echo \$? >/host$results/status
 sync
 poweroff -f
