@@ -16,6 +16,8 @@ const OptionDescription optionDescriptions[] = {
     { "--autoupdate", "",
       "select the output port, send the built-in image at full speed and quit when the update has completed" },
     { "--outputid", "<id>", "with --autoupdate: the output port's id as --list-ports shows it (default 1)" },
+    { "--output", "<name>",
+      "with --autoupdate, in place of --outputid: the output port with this name, or else the only one whose name contains it, case ignored; quote a name with blanks" },
     { "--inputid", "<id>", "accepted and ignored" },
     { "--file", "<path>",
       "send this firmware file instead of the built-in image, at the normal pace; everything after --file is taken as the path, so it goes last" },
@@ -44,6 +46,21 @@ int readLeadingInteger (const juce::String& text)
     return (int) std::min (value, (juce::int64) std::numeric_limits<int>::max());
 }
 
+namespace
+{
+/** The port name that begins the text: up to the next blank, or in double quotes, as JUCE
+    quotes an argument that holds a blank when it joins the command line. */
+juce::String readPortName (const juce::String& text)
+{
+    const auto rest = text.trimStart();
+
+    if (rest.startsWithChar ('"'))
+        return rest.substring (1).upToFirstOccurrenceOf ("\"", false, false);
+
+    return rest.upToFirstOccurrenceOf (" ", false, false);
+}
+} // namespace
+
 CommandLineOptions readCommandLine (const juce::String& commandLine)
 {
     CommandLineOptions options;
@@ -60,6 +77,16 @@ CommandLineOptions readCommandLine (const juce::String& commandLine)
         options.inputId = readLeadingInteger (commandLine.fromFirstOccurrenceOf ("--inputid ", false, true));
         options.outputId =
             std::max (1, readLeadingInteger (commandLine.fromFirstOccurrenceOf ("--outputid ", false, true)));
+        options.outputIdGiven = commandLine.containsIgnoreCase ("--outputid ");
+
+        // Never inside the file name, and never the start of "--outputid".
+        const auto beforeFile =
+            options.fileOption ? commandLine.upToFirstOccurrenceOf ("--file", false, true) : commandLine;
+        const auto at = beforeFile.indexOfWholeWordIgnoreCase ("--output");
+        options.outputOption = at >= 0;
+
+        if (options.outputOption)
+            options.outputName = readPortName (beforeFile.substring (at + juce::String ("--output").length()));
     }
 
     return options;
@@ -68,7 +95,8 @@ CommandLineOptions readCommandLine (const juce::String& commandLine)
 juce::String commandLineHelp()
 {
     juce::String help;
-    help << "Usage: Brellomat [--autoupdate] [--outputid <id>] [--inputid <id>] [--file <path>]\n"
+    help << "Usage: Brellomat [--autoupdate [--outputid <id> | --output <name>]] [--inputid <id>]\n"
+         << "                [--file <path>]\n"
          << "       Brellomat --list-ports | --help\n\n"
          << "Updates the firmware of the Plinx pedal over USB-MIDI. Options are recognised in any\n"
          << "mix of upper and lower case; --file and its path go last.\n\n";

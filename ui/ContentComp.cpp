@@ -1,6 +1,7 @@
 #include "ContentComp.h"
 #include "app/Alerts.h"
 #include "app/CommandLineOptions.h"
+#include "app/OutputPortChoice.h"
 #include "app/ProcessState.h"
 #include "firmware/FirmwareFormFileClass.h"
 #include "firmware/OrbelundFirmwareClass.h"
@@ -68,7 +69,7 @@ ContentComp::ContentComp (MainWindow* owner, juce::String commandLine)
     // The unattended start, before the main window is shown.
     if (options.autoupdate)
     {
-        midiInterface->setOutputDevice (options.outputId);
+        midiInterface->setOutputDevice (chooseOutputPort (options, midiInterface->getOutputNames()).id);
         buttonClicked (updateButton);
     }
 }

@@ -91,7 +91,9 @@ TEST (UnattendedUpdate, SendsTheBuiltInImageToTheChosenPortAtFullSpeedAndExits0)
         int port;
     };
 
-    const Case cases[] = { { { "--autoupdate", "--outputid", "2" }, 2 }, { { "--AUTOUPDATE" }, 1 } };
+    const Case cases[] = { { { "--autoupdate", "--outputid", "2" }, 2 },
+                           { { "--AUTOUPDATE" }, 1 },
+                           { { "--autoupdate", "--output", "out 3" }, 3 } };
 
     for (const auto& c : cases)
     {
@@ -138,20 +140,29 @@ TEST (UnattendedUpdate, OutputIdWithoutAutoupdateSendsNothingAndKeepsRunning)
 TEST (UnattendedUpdate, PortWithoutEntryRaisesTheWarningAndKeepsRunning)
 {
     requireDisplay();
-    AppRun run ({ "--autoupdate", "--outputid", "9" });
-    const auto window = run.window();
-    ASSERT_FALSE (window.empty());
 
-    juce::Thread::sleep (1500);
-    EXPECT_TRUE (run.app.isRunning());
-    EXPECT_NE (run.app.standardError().find (warningAlert), std::string::npos) << run.app.standardError();
-    for (int port = 1; port <= 3; ++port)
+    const std::vector<std::string> cases[] = { { "--autoupdate", "--outputid", "9" },
+                                               { "--autoupdate", "--output", "Out" }, // three ports match
+                                               { "--autoupdate", "--output", "Orbelund" } };
+
+    for (const auto& arguments : cases)
     {
-        EXPECT_FALSE (run.capture.hasFile (port));
-    }
+        SCOPED_TRACE (arguments.back());
+        AppRun run (arguments);
+        const auto window = run.window();
+        ASSERT_FALSE (window.empty());
 
-    pressCloseButton (window);
-    EXPECT_EQ (run.app.waitForExit (15000), std::optional<int> (1)); // nothing was sent
+        juce::Thread::sleep (1500);
+        EXPECT_TRUE (run.app.isRunning());
+        EXPECT_NE (run.app.standardError().find (warningAlert), std::string::npos) << run.app.standardError();
+        for (int port = 1; port <= 3; ++port)
+        {
+            EXPECT_FALSE (run.capture.hasFile (port));
+        }
+
+        pressCloseButton (window);
+        EXPECT_EQ (run.app.waitForExit (15000), std::optional<int> (1)); // nothing was sent
+    }
 }
 
 TEST (UnattendedUpdate, FileIsSentAtNormalPace)
