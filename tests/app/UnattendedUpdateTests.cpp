@@ -1,6 +1,4 @@
-#include "firmware/OrbelundFirmwareClass.h"
-#include "support/AppProcess.h"
-#include "support/Capture.h"
+#include "support/AppRun.h"
 
 #include <gtest/gtest.h>
 #include <csignal>
@@ -8,45 +6,6 @@
 namespace
 {
 using Bytes = std::vector<juce::uint8>;
-
-/** The real binary with three virtual output ports recorded into a capture folder, and
-    alerts printed on standard error instead of shown. */
-struct AppRun
-{
-    explicit AppRun (std::vector<std::string> arguments, std::map<std::string, std::string> environment = {})
-        : app (std::move (arguments), withPortsAndAlerts (std::move (environment)))
-    {
-    }
-
-    std::map<std::string, std::string> withPortsAndAlerts (std::map<std::string, std::string> environment) const
-    {
-        environment.insert ({ { "BRELLOMAT_VIRTUAL_MIDI", "3" },
-                              { "BRELLOMAT_CAPTURE_DIR", capture.folder.getFullPathName().toStdString() },
-                              { "BRELLOMAT_ALERTS", "stderr" } });
-        return environment;
-    }
-
-    std::string window() { return waitForCommandOutput ("xdotool search --sync --name ' version( |$)' | head -n 1"); }
-
-    CaptureFolder capture;
-    AppProcess app;
-};
-
-Bytes builtInImage()
-{
-    OrbelundFirmwareClass image;
-    return Bytes (image.getCodePtr(), image.getCodePtr() + image.getSize());
-}
-
-Bytes joined (const std::vector<CaptureFolder::Message>& messages)
-{
-    Bytes bytes;
-
-    for (const auto& m : messages)
-        bytes.insert (bytes.end(), m.bytes.begin(), m.bytes.end());
-
-    return bytes;
-}
 
 void expectGaps (const std::vector<CaptureFolder::Message>& messages, bool fullSpeed)
 {

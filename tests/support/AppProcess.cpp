@@ -12,7 +12,8 @@
 
 extern char** environ;
 
-AppProcess::AppProcess (std::vector<std::string> arguments, std::map<std::string, std::string> environment)
+AppProcess::AppProcess (std::vector<std::string> arguments, std::map<std::string, std::string> environment,
+                        const std::string& standardErrorTo)
 {
     stdoutPath = juce::File::createTempFile (".stdout").getFullPathName().toStdString();
     stderrPath = juce::File::createTempFile (".stderr").getFullPathName().toStdString();
@@ -38,7 +39,8 @@ AppProcess::AppProcess (std::vector<std::string> arguments, std::map<std::string
     }
 
     for (const auto& [name, value] : environment)
-        env.push_back (name + "=" + value);
+        if (!value.empty())
+            env.push_back (name + "=" + value);
 
     arguments.insert (arguments.begin(), BRELLOMAT_APP);
 
@@ -56,7 +58,11 @@ AppProcess::AppProcess (std::vector<std::string> arguments, std::map<std::string
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init (&actions);
     posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (standardErrorTo.empty())
+        posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                          0644);
+    else
+        posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, standardErrorTo.c_str(), O_WRONLY | O_NOCTTY, 0);
 
     if (posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
         pid = -1;

@@ -8,11 +8,14 @@
 #include <vector>
 
 /** The real Brellomat binary, started as a process of its own with extra environment
-    variables, and watched or stopped from the test. */
+    variables (a variable given an empty value is removed), and watched or stopped from the
+    test. Its standard error goes to a file, or to standardErrorTo when one is named (the
+    terminal side of a PseudoTerminal). */
 class AppProcess
 {
 public:
-    AppProcess (std::vector<std::string> arguments, std::map<std::string, std::string> environment = {});
+    AppProcess (std::vector<std::string> arguments, std::map<std::string, std::string> environment = {},
+                const std::string& standardErrorTo = {});
     ~AppProcess();
 
     bool isRunning();
