@@ -1,10 +1,26 @@
 #include "Application.h"
 #include "CommandLineOptions.h"
+#include "HeadlessUpdate.h"
 #include "MainWindow.h"
+#include "Platform.h"
 #include "ProcessState.h"
+#include "StopSignals.h"
+
+#include <cstdio>
+
+namespace
+{
+void printLine (const juce::String& line)
+{
+    std::fprintf (stderr, "%s\n", line.toRawUTF8());
+    std::fflush (stderr);
+}
+} // namespace
 
 // Exit status: under --autoupdate 0 only when the update completed, 1 when the application
-// ends otherwise (closed before completion, a second instance that sent nothing); else 0.
+// ends otherwise (closed before completion, a second instance that sent nothing, an error
+// without a window) and, without a window, 128 + the number of the signal that stopped it;
+// without --autoupdate 0, or 1 when there is no display for the window.
 Application::Application()
 {
     setApplicationReturnValue (readCommandLine (getCommandLineParameters()).autoupdate ? 1 : 0);
@@ -14,11 +30,49 @@ Application::~Application() = default;
 
 void Application::initialise (const juce::String& commandLine)
 {
+    const auto options = readCommandLine (commandLine);
+    const auto noWindow = options.noWindow ? juce::String ("--no-window") : whyNoDisplay();
+
+    if (noWindow.isNotEmpty())
+    {
+        if (options.autoupdate)
+            startWithoutWindow (options);
+        else if (options.noWindow)
+            refuseToStart ("Brellomat: --no-window needs --autoupdate: without it Brellomat is its window");
+        else
+            refuseToStart ("Brellomat: no display for its window (" + noWindow +
+                           "). Start it on a virtual one with xvfb-run -a Brellomat, "
+                           "or update without a window: Brellomat --autoupdate --output <port name>");
+        return;
+    }
+
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
     mainWindow = std::make_unique<MainWindow> (commandLine);
     mainWindow->centreWithSize (650, 400);
     mainWindow->setVisible (true);
     mainWindow->setResizeLimits (650, 400, 650, 400);
+}
+
+void Application::startWithoutWindow (const CommandLineOptions& options)
+{
+    stayOffTheDisplay();
+    headlessUpdate = std::make_unique<HeadlessUpdate> (options, stderr, standardErrorIsTerminal());
+    stopSignalWatch = std::make_unique<StopSignalWatch> (
+        [this] (int signalNumber)
+        {
+            headlessUpdate->interrupt (signalNumber);
+            requestApplicationQuit();
+        });
+
+    if (!headlessUpdate->start())
+        quit();
+}
+
+void Application::refuseToStart (const juce::String& why)
+{
+    printLine (why);
+    setApplicationReturnValue (1);
+    quit();
 }
 
 void Application::shutdown()
@@ -27,6 +81,11 @@ void Application::shutdown()
     if (mainWindow != nullptr && autoupdate)
         setApplicationReturnValue (mainWindow->updateCompleted() ? 0 : 1);
 
+    if (headlessUpdate != nullptr)
+        setApplicationReturnValue (headlessUpdate->finish());
+
     mainWindow = nullptr;
+    headlessUpdate = nullptr;
+    stopSignalWatch = nullptr; // only now: the upload has ended
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 }

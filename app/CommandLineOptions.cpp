@@ -18,6 +18,8 @@ const OptionDescription optionDescriptions[] = {
     { "--outputid", "<id>", "with --autoupdate: the output port's id as --list-ports shows it (default 1)" },
     { "--output", "<name>",
       "with --autoupdate, in place of --outputid: the output port with this name, or else the only one whose name contains it, case ignored; quote a name with blanks" },
+    { "--no-window", "",
+      "with --autoupdate: no window, also where there is a display; progress and errors go to standard error (the form without a display)" },
     { "--inputid", "<id>", "accepted and ignored" },
     { "--file", "<path>",
       "send this firmware file instead of the built-in image, at the normal pace; everything after --file is taken as the path, so it goes last" },
@@ -89,14 +91,15 @@ CommandLineOptions readCommandLine (const juce::String& commandLine)
             options.outputName = readPortName (beforeFile.substring (at + juce::String ("--output").length()));
     }
 
+    options.noWindow = commandLine.containsWholeWordIgnoreCase ("--no-window");
     return options;
 }
 
 juce::String commandLineHelp()
 {
     juce::String help;
-    help << "Usage: Brellomat [--autoupdate [--outputid <id> | --output <name>]] [--inputid <id>]\n"
-         << "                [--file <path>]\n"
+    help << "Usage: Brellomat [--autoupdate [--outputid <id> | --output <name>] [--no-window]]\n"
+         << "                [--inputid <id>] [--file <path>]\n"
          << "       Brellomat --list-ports | --help\n\n"
          << "Updates the firmware of the Plinx pedal over USB-MIDI. Options are recognised in any\n"
          << "mix of upper and lower case; --file and its path go last.\n\n";
@@ -121,8 +124,12 @@ juce::String commandLineHelp()
         help << "\n     " << line << "\n";
     }
 
-    help << "\nExit status: with --autoupdate, 0 only when the update completed and 1 when the\n"
-         << "application ends otherwise (closed before completion, nothing sent); without it, 0.\n"
+    help << "\nWithout a display, --autoupdate updates without a window: progress, alerts and errors\n"
+         << "go to standard error, and an alert ends the update before anything is sent.\n"
+         << "\nExit status: with --autoupdate, 0 only when the update completed and 1 when the\n"
+         << "application ends otherwise (an error, closed before completion, nothing sent);\n"
+         << "without a window, 128 + the signal's number when SIGINT or SIGTERM stopped it after\n"
+         << "the message in progress. Without --autoupdate, 0, or 1 when there is no display.\n"
          << "--help and --list-ports exit 0.\n";
     return help;
 }

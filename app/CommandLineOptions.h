@@ -19,6 +19,8 @@ struct CommandLineOptions
     bool outputOption = false;
     juce::String outputName;
     bool outputIdGiven = false; // "--outputid " occurs, so both ways name a port
+
+    bool noWindow = false; // "--no-window" as a whole word: the unattended update without a window
 };
 
 /** Reads the options from the command line as JUCE hands it to the application. Pure. */

@@ -48,6 +48,11 @@ juce::String UploadReport::formatDuration (juce::uint32 milliseconds)
     return juce::String (seconds / 60) + ":" + twoDigits (seconds % 60);
 }
 
+juce::String UploadReport::formatSeconds (juce::uint32 milliseconds)
+{
+    return juce::String (milliseconds / 1000) + "." + juce::String (milliseconds / 100 % 10) + " s";
+}
+
 juce::String UploadReport::formatCount (juce::uint32 count)
 {
     auto digits = juce::String (count);
@@ -125,8 +130,8 @@ juce::String UploadReport::update (const Tally& t, juce::uint32 now)
     {
         tenthsReported = tenths;
         text << prefix << juce::String (percentOf (t)).paddedLeft (' ', 3) << "%  " << messagesOf (t) << ", "
-             << formatCount (t.bytesSent) << " of " << formatCount (t.byteCount) << " bytes, "
-             << formatDuration (now - startTime) << " elapsed\n";
+             << formatCount (t.bytesSent) << " of " << formatCount (t.byteCount) << " bytes after "
+             << formatSeconds (now - startTime) << "\n";
     }
 
     return text;

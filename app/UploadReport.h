@@ -31,6 +31,9 @@ public:
     /** "0:04", "12:30", "1:02:03": whole seconds, rounded down. */
     static juce::String formatDuration (juce::uint32 milliseconds);
 
+    /** "0.5 s", "4.7 s", "351.2 s": tenths, rounded down. */
+    static juce::String formatSeconds (juce::uint32 milliseconds);
+
     /** "47,218" */
     static juce::String formatCount (juce::uint32 count);
 

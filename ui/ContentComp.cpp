@@ -26,7 +26,7 @@ ContentComp::ContentComp (MainWindow* owner, juce::String commandLine)
     midiInterface = new MidiInterfaceClass (true, false);
 
     firmware = new OrbelundFirmwareClass();
-    firmware->setProduct ("Plinx");
+    firmware->setProduct (OrbelundFirmwareClass::shownProduct);
     protocol = new BasicSysexProtocolClass (midiInterface, firmware);
 
     const auto options = readCommandLine (commandLine);

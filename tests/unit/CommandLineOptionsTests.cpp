@@ -84,6 +84,22 @@ TEST (CommandLineOptions, ReadsThePortName)
     }
 }
 
+TEST (CommandLineOptions, ReadsTheFormWithoutAWindow)
+{
+    const std::pair<const char*, bool> cases[] = {
+        { "--autoupdate --no-window", true },
+        { "--NO-WINDOW --autoupdate --output Plinx", true },
+        { "--no-window", true }, // read without --autoupdate too, so that it can be refused
+        { "--autoupdate --no-windows", false },
+        { "--autoupdate --no-window2", false },
+        { "--autoupdate", false },
+        { "--autoupdate --file fw.syx --no-window", true }, // found anywhere, as --autoupdate is
+    };
+
+    for (const auto& [commandLine, noWindow] : cases)
+        EXPECT_EQ (readCommandLine (commandLine).noWindow, noWindow) << commandLine;
+}
+
 TEST (CommandLineOptions, ReadsLeadingIntegers)
 {
     struct Case
@@ -113,8 +129,8 @@ TEST (CommandLineOptions, HelpNamesEveryOptionAndTheRules)
 {
     const auto help = commandLineHelp();
 
-    for (auto* option : { "--autoupdate", "--outputid <id>", "--output <name>", "--inputid <id>", "--file <path>",
-                          "--list-ports", "--help" })
+    for (auto* option : { "--autoupdate", "--outputid <id>", "--output <name>", "--no-window", "--inputid <id>",
+                          "--file <path>", "--list-ports", "--help" })
         EXPECT_TRUE (help.contains (option)) << option;
 
     EXPECT_TRUE (help.contains ("goes last"));

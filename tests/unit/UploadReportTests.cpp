@@ -34,6 +34,13 @@ TEST (UploadReport, DurationsAndCounts)
 
     for (const auto& [count, text] : counts)
         EXPECT_EQ (UploadReport::formatCount (count), text) << count;
+
+    const std::pair<juce::uint32, const char*> seconds[] = {
+        { 0, "0.0 s" }, { 99, "0.0 s" }, { 500, "0.5 s" }, { 4799, "4.7 s" }, { 351200, "351.2 s" },
+    };
+
+    for (const auto& [ms, text] : seconds)
+        EXPECT_EQ (UploadReport::formatSeconds (ms), text) << ms;
 }
 
 TEST (UploadReport, OpeningLineNamesImagePortCountsAndPace)
@@ -63,17 +70,16 @@ TEST (UploadReport, LogHasALineAtEachFurtherTenthAndWhenItStalls)
     const Step steps[] = {
         { 0, start, start + 5, "" },
         { 30, start + 500, start + 510, "" }, // 9.8 %
-        { 31, start + 515, start + 520, "Brellomat:  10%   31/297 messages, 4,809 of 47,218 bytes, 0:00 elapsed\n" },
+        { 31, start + 515, start + 520, "Brellomat:  10%   31/297 messages, 4,809 of 47,218 bytes after 0.5 s\n" },
         { 32, start + 530, start + 540, "" }, // the same tenth
         // Messages 33 to 120 in one step: one line, with what was really sent.
-        { 120, start + 2000, start + 2005,
-          "Brellomat:  40%  120/297 messages, 19,049 of 47,218 bytes, 0:02 elapsed\n" },
+        { 120, start + 2000, start + 2005, "Brellomat:  40%  120/297 messages, 19,049 of 47,218 bytes after 2.0 s\n" },
         { 120, start + 2000, start + 4015, "" }, // 15 ms + 2 s after the last message: not yet stalled
         { 120, start + 2000, start + 4016, "Brellomat: STALLED: no message for 0:02 after message 120 of 297\n" },
         { 120, start + 2000, start + 9000, "" }, // said once
         { 121, start + 9001, start + 9002, "Brellomat: moving again\n" },
         { 296, start + 20000, start + 20001,
-          "Brellomat:  99%  296/297 messages, 47,209 of 47,218 bytes, 0:20 elapsed\n" },
+          "Brellomat:  99%  296/297 messages, 47,209 of 47,218 bytes after 20.0 s\n" },
         { 297, start + 20015, start + 40000, "" }, // the closing line says the rest; nothing is due
     };
 
