@@ -51,6 +51,10 @@ void Application::initialise (const juce::String& commandLine)
     mainWindow->centreWithSize (650, 400);
     mainWindow->setVisible (true);
     mainWindow->setResizeLimits (650, 400, 650, 400);
+
+    // A stop signal closes the window as its close button does: the upload stops after the
+    // message in progress, then the application quits.
+    stopSignalWatch = std::make_unique<StopSignalWatch> ([this] (int) { mainWindow->closeButtonPressed(); });
 }
 
 void Application::startWithoutWindow (const CommandLineOptions& options)

@@ -257,16 +257,17 @@ TEST (UnattendedUpdate, CloseOrInterruptDuringALongPauseEndsCleanly)
     }
     ASSERT_TRUE (file.replaceWithData (image.data(), image.size()));
 
-    for (const bool interrupt : { false, true })
+    // A stop signal takes the close button's path: it never ends the process mid-message.
+    for (const int stopSignal : { 0, SIGINT, SIGTERM })
     {
-        SCOPED_TRACE (interrupt ? "SIGINT" : "close button");
+        SCOPED_TRACE (stopSignal == 0 ? "close button" : stopSignal == SIGINT ? "SIGINT" : "SIGTERM");
         AppRun run ({ "--autoupdate", "--file", file.getFullPathName().toStdString() });
         const auto window = run.window();
         ASSERT_FALSE (window.empty());
         ASSERT_TRUE (waitUntil ([&] { return run.capture.messagesOf (1).size() == 2; }));
 
-        if (interrupt)
-            run.app.signal (SIGINT);
+        if (stopSignal != 0)
+            run.app.signal (stopSignal);
         else
             pressCloseButton (window);
 
