@@ -30,6 +30,7 @@ Application::~Application() = default;
 
 void Application::initialise (const juce::String& commandLine)
 {
+    initialised = true;
     const auto options = readCommandLine (commandLine);
     const auto noWindow = options.noWindow ? juce::String ("--no-window") : whyNoDisplay();
 
@@ -82,6 +83,9 @@ void Application::refuseToStart (const juce::String& why)
 void Application::shutdown()
 {
     // Also called when a second instance ends without initialise: there may be no window.
+    if (!initialised && readCommandLine (getCommandLineParameters()).autoupdate)
+        printLine ("Brellomat: another Brellomat is running on this machine; nothing sent");
+
     if (mainWindow != nullptr && autoupdate)
         setApplicationReturnValue (mainWindow->updateCompleted() ? 0 : 1);
 

@@ -31,6 +31,7 @@ private:
     std::unique_ptr<MainWindow> mainWindow; // null before initialise and after shutdown
     std::unique_ptr<HeadlessUpdate> headlessUpdate; // in place of the window, or null
     std::unique_ptr<StopSignalWatch> stopSignalWatch;
+    bool initialised = false; // false for a second instance, which JUCE ends before initialise
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Application)
 };
