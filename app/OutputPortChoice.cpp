@@ -1,5 +1,7 @@
 #include "OutputPortChoice.h"
 
+#include <functional>
+
 namespace
 {
 /** 1 "Virtual Out 1", 3 "Virtual Out 3" */
