@@ -20,6 +20,8 @@ public:
 
     bool isRunning();
 
+    pid_t processId() const { return pid; }
+
     /** The exit status once the process has ended within the time, else nothing.
         A process ended by a signal gives 128 + the signal's number. */
     std::optional<int> waitForExit (int timeoutMilliseconds);

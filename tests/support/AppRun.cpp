@@ -21,7 +21,9 @@ AppRun::AppRun (std::vector<std::string> arguments, std::map<std::string, std::s
 
 std::string AppRun::window()
 {
-    return waitForCommandOutput ("xdotool search --sync --name ' version( |$)' | head -n 1");
+    // By process: a window of the run before may not have gone from the display yet.
+    return waitForCommandOutput ("xdotool search --sync --all --pid " + std::to_string (app.processId()) +
+                                 " --name ' version( |$)' | head -n 1");
 }
 
 std::vector<juce::uint8> builtInImage()
