@@ -61,7 +61,7 @@ void Application::initialise (const juce::String& commandLine)
 void Application::startWithoutWindow (const CommandLineOptions& options)
 {
     stayOffTheDisplay();
-    headlessUpdate = std::make_unique<HeadlessUpdate> (options, stderr, standardErrorIsTerminal());
+    headlessUpdate = std::make_unique<HeadlessUpdate> (options, stderr, isTerminal (stderr));
     stopSignalWatch = std::make_unique<StopSignalWatch> (
         [this] (int signalNumber)
         {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
+#include <cstdio>
 
 // What differs between the platforms the application is built for. CMake picks the source.
 
@@ -14,5 +15,6 @@ juce::String whyNoDisplay();
     that connection breaks: an update without a window must not depend on a display. */
 void stayOffTheDisplay();
 
-/** Whether standard error is a terminal, where a line can be drawn again in place. */
-bool standardErrorIsTerminal();
+/** Whether the stream is a terminal: someone reads it as it comes, and a line can be drawn
+    again in place. */
+bool isTerminal (std::FILE* stream);

@@ -45,7 +45,7 @@ void stayOffTheDisplay()
     setenv ("DISPLAY", "none", 1);
 }
 
-bool standardErrorIsTerminal()
+bool isTerminal (std::FILE* stream)
 {
-    return isatty (STDERR_FILENO) != 0;
+    return isatty (fileno (stream)) != 0;
 }

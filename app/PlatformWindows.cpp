@@ -10,7 +10,7 @@ juce::String whyNoDisplay()
 
 void stayOffTheDisplay() {}
 
-bool standardErrorIsTerminal()
+bool isTerminal (std::FILE* stream)
 {
-    return _isatty (_fileno (stderr)) != 0;
+    return _isatty (_fileno (stream)) != 0;
 }

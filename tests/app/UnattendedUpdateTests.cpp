@@ -1,4 +1,5 @@
 #include "support/AppRun.h"
+#include "support/PseudoTerminal.h"
 
 #include <gtest/gtest.h>
 #include <csignal>
@@ -210,6 +211,19 @@ TEST (UnattendedUpdate, HelpAndPortListWithoutADisplay)
     AppProcess list ({ "--list-ports" }, noDisplay);
     ASSERT_EQ (list.waitForExit (15000), std::optional<int> (0));
     EXPECT_EQ (list.standardOutput(), "No MIDI output ports.\n");
+}
+
+TEST (UnattendedUpdate, PortListOnATerminalSaysHowToChooseOne)
+{
+    // A program reading the list (a pipe, a file) gets the list alone; see above.
+    PseudoTerminal terminal;
+    AppProcess list ({ "--list-ports" }, { { "DISPLAY", "" }, { "BRELLOMAT_VIRTUAL_MIDI", "2" } }, terminal.path());
+
+    ASSERT_EQ (list.waitForExit (15000), std::optional<int> (0));
+    const std::string expected =
+        "1\tVirtual Out 1\r\n2\tVirtual Out 2\r\n\r\n"
+        "Update through one with: Brellomat --autoupdate --outputid <id>, or --output <name>\r\n";
+    EXPECT_TRUE (waitUntil ([&] { return terminal.received() == expected; }, 5000)) << terminal.received();
 }
 
 TEST (UnattendedUpdate, PortUnpluggedMidUploadIsNeverReportedAsSuccess)

@@ -13,7 +13,7 @@
 extern char** environ;
 
 AppProcess::AppProcess (std::vector<std::string> arguments, std::map<std::string, std::string> environment,
-                        const std::string& standardErrorTo)
+                        const std::string& terminal)
 {
     stdoutPath = juce::File::createTempFile (".stdout").getFullPathName().toStdString();
     stderrPath = juce::File::createTempFile (".stderr").getFullPathName().toStdString();
@@ -57,12 +57,19 @@ AppProcess::AppProcess (std::vector<std::string> arguments, std::map<std::string
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init (&actions);
-    posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (standardErrorTo.empty())
+
+    if (terminal.empty())
+    {
+        posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                          0644);
         posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                           0644);
+    }
     else
-        posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, standardErrorTo.c_str(), O_WRONLY | O_NOCTTY, 0);
+    {
+        posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, terminal.c_str(), O_WRONLY | O_NOCTTY, 0);
+        posix_spawn_file_actions_adddup2 (&actions, STDOUT_FILENO, STDERR_FILENO);
+    }
 
     if (posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
         pid = -1;

@@ -9,13 +9,13 @@
 
 /** The real Brellomat binary, started as a process of its own with extra environment
     variables (a variable given an empty value is removed), and watched or stopped from the
-    test. Its standard error goes to a file, or to standardErrorTo when one is named (the
-    terminal side of a PseudoTerminal). */
+    test. Its standard output and error go to files, or both to a terminal when one is named
+    (the terminal side of a PseudoTerminal). */
 class AppProcess
 {
 public:
     AppProcess (std::vector<std::string> arguments, std::map<std::string, std::string> environment = {},
-                const std::string& standardErrorTo = {});
+                const std::string& terminal = {});
     ~AppProcess();
 
     bool isRunning();

@@ -14,8 +14,8 @@ std::map<std::string, std::string> withPortsAndAlerts (std::map<std::string, std
 } // namespace
 
 AppRun::AppRun (std::vector<std::string> arguments, std::map<std::string, std::string> environment,
-                const std::string& standardErrorTo)
-    : app (std::move (arguments), withPortsAndAlerts (std::move (environment), capture), standardErrorTo)
+                const std::string& terminal)
+    : app (std::move (arguments), withPortsAndAlerts (std::move (environment), capture), terminal)
 {
 }
 

@@ -8,7 +8,7 @@
 struct AppRun
 {
     explicit AppRun (std::vector<std::string> arguments, std::map<std::string, std::string> environment = {},
-                     const std::string& standardErrorTo = {});
+                     const std::string& terminal = {});
 
     /** The main window's id, once it is there. */
     std::string window();
