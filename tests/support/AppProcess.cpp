@@ -194,8 +194,11 @@ namespace
 {
 void clickAt (const std::string& window, int x, int y)
 {
-    runCommand ("xdotool mousemove --window " + window + " " + std::to_string (x) + " " + std::to_string (y) +
-                " click 1");
+    // The press comes once the window has seen the pointer arrive: a press that came with
+    // the move was now and then not taken as a click (about one close in thirty).
+    runCommand ("xdotool mousemove --window " + window + " " + std::to_string (x) + " " + std::to_string (y));
+    juce::Thread::sleep (200);
+    runCommand ("xdotool click 1");
     juce::Thread::sleep (300);
 }
 } // namespace
