@@ -18,7 +18,8 @@ struct Alert
 */
 void showAlert (const Alert& alert);
 
-/** Replaces what showAlert does; an empty function restores it. For tests. */
+/** Replaces what showAlert does; an empty function restores it. The update without a
+    window prints alerts as error lines; tests record them. */
 void setAlertHandler (std::function<void (const Alert&)> handler);
 
 /** "NoIcon", "QuestionIcon", "WarningIcon" or "InfoIcon". */

@@ -1,12 +1,29 @@
 #include "Application.h"
 #include "CommandLineOptions.h"
+#include "HeadlessUpdate.h"
 #include "MainWindow.h"
+#include "Platform.h"
 #include "ProcessState.h"
+#include "StopSignals.h"
+
+#include <cstdio>
+
+namespace
+{
+void printLine (const juce::String& line)
+{
+    std::fprintf (stderr, "%s\n", line.toRawUTF8());
+    std::fflush (stderr);
+}
+} // namespace
 
 // Exit status: under --autoupdate 0 only when the update of the image the command line asked
 // for completed, 2 when it completed with the built-in image because the file named with
-// --file was not used, 1 when the application ends otherwise (closed before completion, a
-// second instance that sent nothing); else 0.
+// --file was not used (in the window; without one such a file ends the run before anything
+// is sent), 1 when the application ends otherwise (closed before completion, a second
+// instance that sent nothing, an error without a window) and, without a window, 128 + the
+// number of the signal that stopped it; without --autoupdate 0, or 1 when there is no
+// display for the window.
 Application::Application()
 {
     setApplicationReturnValue (readCommandLine (getCommandLineParameters()).autoupdate ? 1 : 0);
@@ -16,19 +33,70 @@ Application::~Application() = default;
 
 void Application::initialise (const juce::String& commandLine)
 {
+    initialised = true;
+    const auto options = readCommandLine (commandLine);
+    const auto noWindow = options.noWindow ? juce::String ("--no-window") : whyNoDisplay();
+
+    if (noWindow.isNotEmpty())
+    {
+        if (options.autoupdate)
+            startWithoutWindow (options);
+        else if (options.noWindow)
+            refuseToStart ("Brellomat: --no-window needs --autoupdate: without it Brellomat is its window");
+        else
+            refuseToStart ("Brellomat: no display for its window (" + noWindow +
+                           "). Start it on a virtual one with xvfb-run -a Brellomat, "
+                           "or update without a window: Brellomat --autoupdate --output <port name>");
+        return;
+    }
+
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
     mainWindow = std::make_unique<MainWindow> (commandLine);
     mainWindow->centreWithSize (650, 400);
     mainWindow->setVisible (true);
     mainWindow->setResizeLimits (650, 400, 650, 400);
+
+    // A stop signal closes the window as its close button does: the upload stops after the
+    // message in progress, then the application quits.
+    stopSignalWatch = std::make_unique<StopSignalWatch> ([this] (int) { mainWindow->closeButtonPressed(); });
+}
+
+void Application::startWithoutWindow (const CommandLineOptions& options)
+{
+    stayOffTheDisplay();
+    headlessUpdate = std::make_unique<HeadlessUpdate> (options, stderr, isTerminal (stderr));
+    stopSignalWatch = std::make_unique<StopSignalWatch> (
+        [this] (int signalNumber)
+        {
+            headlessUpdate->interrupt (signalNumber);
+            requestApplicationQuit();
+        });
+
+    if (!headlessUpdate->start())
+        quit();
+}
+
+void Application::refuseToStart (const juce::String& why)
+{
+    printLine (why);
+    setApplicationReturnValue (1);
+    quit();
 }
 
 void Application::shutdown()
 {
     // Also called when a second instance ends without initialise: there may be no window.
+    if (!initialised && readCommandLine (getCommandLineParameters()).autoupdate)
+        printLine ("Brellomat: another Brellomat is running on this machine; nothing sent");
+
     if (mainWindow != nullptr && autoupdate)
         setApplicationReturnValue (!mainWindow->updateCompleted() ? 1 : mainWindow->fileNotUsed() ? 2 : 0);
 
+    if (headlessUpdate != nullptr)
+        setApplicationReturnValue (headlessUpdate->finish());
+
     mainWindow = nullptr;
+    headlessUpdate = nullptr;
+    stopSignalWatch = nullptr; // only now: the upload has ended
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 }

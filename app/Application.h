@@ -2,9 +2,13 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+class HeadlessUpdate;
 class MainWindow;
+class StopSignalWatch;
+struct CommandLineOptions;
 
-/** The JUCE application object: one instance per machine, one main window. */
+/** The JUCE application object: one instance per machine, one main window, or under
+    --autoupdate without a display (or with --no-window) the update without a window. */
 class Application : public juce::JUCEApplication
 {
 public:
@@ -19,9 +23,15 @@ public:
     void anotherInstanceStarted (const juce::String&) override {}
 
 private:
+    void startWithoutWindow (const CommandLineOptions& options);
+    void refuseToStart (const juce::String& why);
+
     // JUCE's own widgets in their light scheme: dark text on the windows' light background.
     juce::LookAndFeel_V4 lookAndFeel { juce::LookAndFeel_V4::getLightColourScheme() };
     std::unique_ptr<MainWindow> mainWindow; // null before initialise and after shutdown
+    std::unique_ptr<HeadlessUpdate> headlessUpdate; // in place of the window, or null
+    std::unique_ptr<StopSignalWatch> stopSignalWatch;
+    bool initialised = false; // false for a second instance, which JUCE ends before initialise
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Application)
 };

@@ -16,6 +16,10 @@ const OptionDescription optionDescriptions[] = {
     { "--autoupdate", "",
       "select the output port, send the built-in image at full speed and quit when the update has completed" },
     { "--outputid", "<id>", "with --autoupdate: the output port's id as --list-ports shows it (default 1)" },
+    { "--output", "<name>",
+      "with --autoupdate, in place of --outputid: the output port with this name, or else the only one whose name contains it, case ignored; quote a name with blanks" },
+    { "--no-window", "",
+      "with --autoupdate: no window, also where there is a display; progress and errors go to standard error (the form without a display)" },
     { "--inputid", "<id>", "accepted and ignored" },
     { "--file", "<path>",
       "send this firmware file instead of the built-in image, at the normal pace; everything after --file is taken as the path, so it goes last" },
@@ -44,6 +48,21 @@ int readLeadingInteger (const juce::String& text)
     return (int) std::min (value, (juce::int64) std::numeric_limits<int>::max());
 }
 
+namespace
+{
+/** The port name that begins the text: up to the next blank, or in double quotes, as JUCE
+    quotes an argument that holds a blank when it joins the command line. */
+juce::String readPortName (const juce::String& text)
+{
+    const auto rest = text.trimStart();
+
+    if (rest.startsWithChar ('"'))
+        return rest.substring (1).upToFirstOccurrenceOf ("\"", false, false);
+
+    return rest.upToFirstOccurrenceOf (" ", false, false);
+}
+} // namespace
+
 CommandLineOptions readCommandLine (const juce::String& commandLine)
 {
     CommandLineOptions options;
@@ -68,15 +87,27 @@ CommandLineOptions readCommandLine (const juce::String& commandLine)
         options.inputId = readLeadingInteger (commandLine.fromFirstOccurrenceOf ("--inputid ", false, true));
         options.outputId =
             std::max (1, readLeadingInteger (commandLine.fromFirstOccurrenceOf ("--outputid ", false, true)));
+        options.outputIdGiven = commandLine.containsIgnoreCase ("--outputid ");
+
+        // Never inside the file name, and never the start of "--outputid".
+        const auto beforeFile =
+            options.fileOption ? commandLine.upToFirstOccurrenceOf ("--file", false, true) : commandLine;
+        const auto at = beforeFile.indexOfWholeWordIgnoreCase ("--output");
+        options.outputOption = at >= 0;
+
+        if (options.outputOption)
+            options.outputName = readPortName (beforeFile.substring (at + juce::String ("--output").length()));
     }
 
+    options.noWindow = commandLine.containsWholeWordIgnoreCase ("--no-window");
     return options;
 }
 
 juce::String commandLineHelp()
 {
     juce::String help;
-    help << "Usage: Brellomat [--autoupdate] [--outputid <id>] [--inputid <id>] [--file <path>]\n"
+    help << "Usage: Brellomat [--autoupdate [--outputid <id> | --output <name>] [--no-window]]\n"
+         << "                [--inputid <id>] [--file <path>]\n"
          << "       Brellomat --list-ports | --help\n\n"
          << "Updates the firmware of the Plinx pedal over USB-MIDI. Options are recognised in any\n"
          << "mix of upper and lower case; --file and its path go last.\n\n";
@@ -101,10 +132,14 @@ juce::String commandLineHelp()
         help << "\n     " << line << "\n";
     }
 
-    help << "\nExit status: with --autoupdate, 0 only when the update completed with the image asked\n"
-         << "for; 2 when it completed with the built-in image because the --file file was not used\n"
-         << "(missing, not a regular file, unreadable, empty or 4 GiB or larger; an alert says which);\n"
-         << "1 when the application ends otherwise (closed before completion, nothing sent).\n"
-         << "Without --autoupdate, 0. --help and --list-ports exit 0.\n";
+    help << "\nWithout a display, --autoupdate updates without a window: progress, alerts and errors\n"
+         << "go to standard error, and an alert ends the update before anything is sent.\n"
+         << "\nExit status: with --autoupdate, 0 only when the update completed with the image asked\n"
+         << "for; 2 when, in the window, it completed with the built-in image because the --file\n"
+         << "file was not used (missing, not a regular file, unreadable, empty or 4 GiB or larger;\n"
+         << "an alert says which); 1 when the application ends otherwise (an error, closed before\n"
+         << "completion, nothing sent); without a window, 128 + the signal's number when SIGINT or\n"
+         << "SIGTERM stopped it after the message in progress. Without --autoupdate, 0, or 1 when\n"
+         << "there is no display. --help and --list-ports exit 0.\n";
     return help;
 }

@@ -12,6 +12,15 @@ struct CommandLineOptions
     bool autoupdate = false; // "--autoupdate" as a whole word
     int inputId = 0; // read under --autoupdate, never used
     int outputId = 1; // the output port's device id under --autoupdate, at least 1
+
+    // Under --autoupdate, the port chosen by name: "--output <name>" as a whole word before
+    // any --file, its name a single word or in double quotes. Names stay when ids change
+    // with the order devices are plugged in.
+    bool outputOption = false;
+    juce::String outputName;
+    bool outputIdGiven = false; // "--outputid " occurs, so both ways name a port
+
+    bool noWindow = false; // "--no-window" as a whole word: the unattended update without a window
 };
 
 /** Reads the options from the command line as JUCE hands it to the application. Pure. */

@@ -1,5 +1,6 @@
 #include "Application.h"
 #include "CommandLineOptions.h"
+#include "Platform.h"
 #include "transport/MidiService.h"
 
 #include <cstdio>
@@ -42,6 +43,10 @@ int listOutputPorts()
 
     for (int k = 0; k < names.size(); ++k)
         std::printf ("%d\t%s\n", k + 1, names[k].toRawUTF8());
+
+    // For a person only: a program reading the list gets the list alone.
+    if (!names.isEmpty() && isTerminal (stdout))
+        std::printf ("\nUpdate through one with: Brellomat --autoupdate --outputid <id>, or --output <name>\n");
 
     return 0;
 }

@@ -6,6 +6,11 @@
 // A third process times the look at the output device that the upload makes before each
 // message, through the process's own MIDI service (the system's ports, or the virtual ones
 // that BRELLOMAT_VIRTUAL_MIDI asks for): check=presence ports=… us_per_check=…
+//
+// Given the Brellomat binary (bench_upload app <path>), it times the whole unattended update
+// instead, once in the window (needs a display) and once without (DISPLAY removed), each
+// through a virtual port: form=… status=… wall_ms=… first_message_ms=… cpu_ms=… cpu_pct=…
+// peak_rss_mb=… The first message is timed from just before the process is started.
 
 #include "app/ProcessState.h"
 #include "firmware/OrbelundFirmwareClass.h"
@@ -15,7 +20,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+
+extern char** environ;
 
 namespace
 {
@@ -128,10 +138,80 @@ bool timePresenceCheck()
     std::printf ("check=presence ports=%d us_per_check=%.1f\n", ports, usPerCheck);
     return present;
 }
+
+/** One unattended update by the real binary, in the window or without it. */
+bool timeTheApp (const char* app, bool withWindow)
+{
+    const auto capture = juce::File::createTempFile ("capture");
+    capture.createDirectory();
+
+    std::vector<std::string> env;
+
+    for (auto** e = environ; *e != nullptr; ++e)
+        if (const std::string entry (*e); withWindow || entry.rfind ("DISPLAY=", 0) != 0)
+            env.push_back (entry);
+
+    env.push_back ("BRELLOMAT_VIRTUAL_MIDI=1");
+    env.push_back ("BRELLOMAT_CAPTURE_DIR=" + capture.getFullPathName().toStdString());
+    env.push_back ("BRELLOMAT_ALERTS=stderr");
+
+    std::vector<char*> envp;
+
+    for (auto& e : env)
+        envp.push_back (e.data());
+
+    envp.push_back (nullptr);
+    std::string path (app), option ("--autoupdate");
+    char* args[] = { path.data(), option.data(), nullptr };
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+
+    const auto start = VirtualMidiService::nowMicroseconds();
+    pid_t pid = -1;
+    const bool spawned = posix_spawn (&pid, app, &actions, nullptr, args, envp.data()) == 0;
+    posix_spawn_file_actions_destroy (&actions);
+
+    int status = -1;
+    rusage usage {};
+
+    if (spawned)
+        wait4 (pid, &status, 0, &usage);
+
+    const auto end = VirtualMidiService::nowMicroseconds();
+
+    juce::StringArray lines;
+    lines.addLines (capture.getChildFile ("out-1.tsv").loadFileAsString());
+    lines.removeEmptyStrings();
+    capture.deleteRecursively();
+
+    const auto ms = [] (const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
+    const auto cpuMs = ms (usage.ru_utime) + ms (usage.ru_stime);
+    const auto wallMs = (double) (end - start) / 1000.0;
+    const auto firstMs = lines.isEmpty() ? -1.0 : (double) (lines[0].getLargeIntValue() - start) / 1000.0;
+    const auto exitStatus = WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
+
+    std::printf ("form=%s status=%d messages=%d wall_ms=%.0f first_message_ms=%.1f cpu_ms=%.0f cpu_pct=%.2f "
+                 "peak_rss_mb=%.1f\n",
+                 withWindow ? "window" : "no-window", exitStatus, lines.size(), wallMs, firstMs, cpuMs,
+                 100.0 * cpuMs / wallMs, usage.ru_maxrss / 1024.0);
+    std::fflush (stdout);
+
+    return spawned && exitStatus == 0 && lines.size() == 297;
+}
 } // namespace
 
 int main (int argc, char* argv[])
 {
+    if (argc == 3 && juce::String (argv[1]) == "app")
+    {
+        const bool window = timeTheApp (argv[2], true);
+        const bool noWindow = timeTheApp (argv[2], false);
+        return window && noWindow ? 0 : 1;
+    }
+
     if (argc == 2)
     {
         const juce::ScopedJuceInitialiser_GUI juceInitialiser;

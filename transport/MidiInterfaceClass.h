@@ -39,6 +39,9 @@ public:
     void setOutputDisconnected();
     void setInputDisconnected();
 
+    /** The output ports' names as listed at construction: id k names the port at index k - 1. */
+    const juce::StringArray& getOutputNames() const noexcept { return outputDeviceNames; }
+
     void comboBoxChanged (juce::ComboBox* box) override;
     void resized() override;
 

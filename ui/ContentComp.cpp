@@ -1,6 +1,7 @@
 #include "ContentComp.h"
 #include "app/Alerts.h"
 #include "app/CommandLineOptions.h"
+#include "app/OutputPortChoice.h"
 #include "app/ProcessState.h"
 #include "firmware/FirmwareFormFileClass.h"
 #include "firmware/OrbelundFirmwareClass.h"
@@ -25,7 +26,7 @@ ContentComp::ContentComp (MainWindow* owner, juce::String commandLine)
     midiInterface = new MidiInterfaceClass (true, false);
 
     firmware = new OrbelundFirmwareClass();
-    firmware->setProduct ("Plinx");
+    firmware->setProduct (OrbelundFirmwareClass::shownProduct);
     protocol = new BasicSysexProtocolClass (midiInterface, firmware);
 
     const auto options = readCommandLine (commandLine);
@@ -68,7 +69,7 @@ ContentComp::ContentComp (MainWindow* owner, juce::String commandLine)
     // The unattended start, before the main window is shown.
     if (options.autoupdate)
     {
-        midiInterface->setOutputDevice (options.outputId);
+        midiInterface->setOutputDevice (chooseOutputPort (options, midiInterface->getOutputNames()).id);
         buttonClicked (updateButton);
     }
 }

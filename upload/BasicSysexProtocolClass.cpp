@@ -43,6 +43,18 @@ juce::uint32 BasicSysexProtocolClass::pauseLimit (juce::uint32 messageLength, bo
     return fullSpeed ? 15 : messageLength / 3 + 10;
 }
 
+juce::uint32 BasicSysexProtocolClass::pausesFor (juce::uint32 bytes, juce::uint32 messages, bool fullSpeed) noexcept
+{
+    // The limits summed; at the normal pace the thirds are taken of the bytes together.
+    return fullSpeed ? messages * pauseLimit (0, true) : bytes / 3 + messages * pauseLimit (0, false);
+}
+
+BasicSysexProtocolClass::Tally BasicSysexProtocolClass::getTally() const
+{
+    const juce::ScopedLock sl (tallyLock);
+    return tally;
+}
+
 void BasicSysexProtocolClass::pauseAfterMessage (juce::uint32 messageLength)
 {
     // Polled rather than slept in one go, and measured from the moment the send returned, so
@@ -61,6 +73,12 @@ void BasicSysexProtocolClass::run()
     dataPtr = first;
 
     const auto check = checkSysexImage (first, size);
+    const bool fullSpeed = image->getFullSpeed() != 0;
+
+    {
+        const juce::ScopedLock sl (tallyLock);
+        tally = { 0, check.isSendable ? check.messageCount : 0, 0, size, QvTimeGet(), 0 };
+    }
 
     if (!check.isSendable)
     {
@@ -100,6 +118,15 @@ void BasicSysexProtocolClass::run()
         transport->Tx (message, length);
         txTime = QvTimeGet();
         ++messagesSent;
+
+        {
+            const juce::ScopedLock sl (tallyLock);
+            tally.messagesSent = messagesSent;
+            tally.bytesSent += length;
+            tally.lastSendTime = txTime;
+            tally.pauseAfterLast = pauseLimit (length, fullSpeed);
+        }
+
         pauseAfterMessage (length);
 
         bytesSent += length;

@@ -32,6 +32,25 @@ public:
         counter: n / 3 + 10, or 15 at full speed (more than 14). */
     static juce::uint32 pauseLimit (juce::uint32 messageLength, bool fullSpeed) noexcept;
 
+    /** About how long the pauses after these messages take at the least: exact at full
+        speed, otherwise up to a millisecond a message more than their limits' sum. */
+    static juce::uint32 pausesFor (juce::uint32 bytes, juce::uint32 messages, bool fullSpeed) noexcept;
+
+    /** How far the last upload started has come, in whole messages and bytes: more than
+        the reporter's rounded fraction, for a display that reads it while the upload runs. */
+    struct Tally
+    {
+        juce::uint32 messagesSent = 0;
+        juce::uint32 messageCount = 0; // 0 until the image has been checked and found sendable
+        juce::uint32 bytesSent = 0;
+        juce::uint32 byteCount = 0;
+        juce::uint32 lastSendTime = 0; // millisecond counter when the last send returned, or the upload began
+        juce::uint32 pauseAfterLast = 0; // the pause that follows it, in ms
+    };
+
+    /** Any thread. */
+    Tally getTally() const;
+
 private:
     void pauseAfterMessage (juce::uint32 messageLength);
     void refuseImage (const juce::String& problem);
@@ -44,6 +63,8 @@ private:
     juce::uint32 txTime = 0; // upload thread only
     juce::CriticalSection progressLock;
     std::atomic<bool> completed { false };
+    Tally tally; // guarded by tallyLock
+    juce::CriticalSection tallyLock;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BasicSysexProtocolClass)
 };

@@ -35,6 +35,7 @@ TEST (MainWindowProcess, ShowsTitledFixedWindowAsSingleInstance)
     const auto thirdStatus = third.waitForExit (15000);
     ASSERT_TRUE (thirdStatus.has_value()) << "a second instance kept running";
     EXPECT_EQ (*thirdStatus, 1);
+    EXPECT_EQ (third.standardError(), "Brellomat: another Brellomat is running on this machine; nothing sent\n");
     EXPECT_EQ (runCommand ("xdotool search --name '^" + title + "$' | wc -l"), "1");
     EXPECT_TRUE (first.isRunning());
 

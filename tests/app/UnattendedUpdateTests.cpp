@@ -1,6 +1,5 @@
-#include "firmware/OrbelundFirmwareClass.h"
-#include "support/AppProcess.h"
-#include "support/Capture.h"
+#include "support/AppRun.h"
+#include "support/PseudoTerminal.h"
 
 #include <gtest/gtest.h>
 #include <csignal>
@@ -9,46 +8,6 @@
 namespace
 {
 using Bytes = std::vector<juce::uint8>;
-
-/** The real binary with three virtual output ports recorded into a capture folder, and
-    alerts printed on standard error instead of shown. */
-struct AppRun
-{
-    explicit AppRun (std::vector<std::string> arguments, std::map<std::string, std::string> environment = {},
-                     std::vector<std::string> launcher = {})
-        : app (std::move (arguments), withPortsAndAlerts (std::move (environment)), std::move (launcher))
-    {
-    }
-
-    std::map<std::string, std::string> withPortsAndAlerts (std::map<std::string, std::string> environment) const
-    {
-        environment.insert ({ { "BRELLOMAT_VIRTUAL_MIDI", "3" },
-                              { "BRELLOMAT_CAPTURE_DIR", capture.folder.getFullPathName().toStdString() },
-                              { "BRELLOMAT_ALERTS", "stderr" } });
-        return environment;
-    }
-
-    std::string window() { return waitForCommandOutput ("xdotool search --sync --name ' version( |$)' | head -n 1"); }
-
-    CaptureFolder capture;
-    AppProcess app;
-};
-
-Bytes builtInImage()
-{
-    OrbelundFirmwareClass image;
-    return Bytes (image.getCodePtr(), image.getCodePtr() + image.getSize());
-}
-
-Bytes joined (const std::vector<CaptureFolder::Message>& messages)
-{
-    Bytes bytes;
-
-    for (const auto& m : messages)
-        bytes.insert (bytes.end(), m.bytes.begin(), m.bytes.end());
-
-    return bytes;
-}
 
 void expectGaps (const std::vector<CaptureFolder::Message>& messages, bool fullSpeed)
 {
@@ -107,7 +66,9 @@ TEST (UnattendedUpdate, SendsTheBuiltInImageToTheChosenPortAtFullSpeedAndExits0)
         int port;
     };
 
-    const Case cases[] = { { { "--autoupdate", "--outputid", "2" }, 2 }, { { "--AUTOUPDATE" }, 1 } };
+    const Case cases[] = { { { "--autoupdate", "--outputid", "2" }, 2 },
+                           { { "--AUTOUPDATE" }, 1 },
+                           { { "--autoupdate", "--output", "out 3" }, 3 } };
 
     for (const auto& c : cases)
     {
@@ -154,20 +115,29 @@ TEST (UnattendedUpdate, OutputIdWithoutAutoupdateSendsNothingAndKeepsRunning)
 TEST (UnattendedUpdate, PortWithoutEntryRaisesTheWarningAndKeepsRunning)
 {
     requireDisplay();
-    AppRun run ({ "--autoupdate", "--outputid", "9" });
-    const auto window = run.window();
-    ASSERT_FALSE (window.empty());
 
-    juce::Thread::sleep (1500);
-    EXPECT_TRUE (run.app.isRunning());
-    EXPECT_NE (run.app.standardError().find (warningAlert), std::string::npos) << run.app.standardError();
-    for (int port = 1; port <= 3; ++port)
+    const std::vector<std::string> cases[] = { { "--autoupdate", "--outputid", "9" },
+                                               { "--autoupdate", "--output", "Out" }, // three ports match
+                                               { "--autoupdate", "--output", "Orbelund" } };
+
+    for (const auto& arguments : cases)
     {
-        EXPECT_FALSE (run.capture.hasFile (port));
-    }
+        SCOPED_TRACE (arguments.back());
+        AppRun run (arguments);
+        const auto window = run.window();
+        ASSERT_FALSE (window.empty());
 
-    pressCloseButton (window);
-    EXPECT_EQ (run.app.waitForExit (15000), std::optional<int> (1)); // nothing was sent
+        juce::Thread::sleep (1500);
+        EXPECT_TRUE (run.app.isRunning());
+        EXPECT_NE (run.app.standardError().find (warningAlert), std::string::npos) << run.app.standardError();
+        for (int port = 1; port <= 3; ++port)
+        {
+            EXPECT_FALSE (run.capture.hasFile (port));
+        }
+
+        pressCloseButton (window);
+        EXPECT_EQ (run.app.waitForExit (15000), std::optional<int> (1)); // nothing was sent
+    }
 }
 
 TEST (UnattendedUpdate, FileIsSentAtNormalPace)
@@ -234,7 +204,7 @@ TEST (UnattendedUpdate, FileNamedOnTheCommandLine)
     {
         SCOPED_TRACE (c.path);
         // Run as root, the binary would read the locked file all the same.
-        AppRun run ({ "--autoupdate", "--file", c.path.toStdString() }, {}, launcherHeldToFilePermissions());
+        AppRun run ({ "--autoupdate", "--file", c.path.toStdString() }, {}, {}, launcherHeldToFilePermissions());
         const auto status = run.app.waitForExit (120000);
 
         ASSERT_TRUE (status.has_value()) << "did not quit after the update";
@@ -319,6 +289,19 @@ TEST (UnattendedUpdate, HelpAndPortListWithoutADisplay)
     EXPECT_EQ (list.standardOutput(), "No MIDI output ports.\n");
 }
 
+TEST (UnattendedUpdate, PortListOnATerminalSaysHowToChooseOne)
+{
+    // A program reading the list (a pipe, a file) gets the list alone; see above.
+    PseudoTerminal terminal;
+    AppProcess list ({ "--list-ports" }, { { "DISPLAY", "" }, { "BRELLOMAT_VIRTUAL_MIDI", "2" } }, terminal.path());
+
+    ASSERT_EQ (list.waitForExit (15000), std::optional<int> (0));
+    const std::string expected =
+        "1\tVirtual Out 1\r\n2\tVirtual Out 2\r\n\r\n"
+        "Update through one with: Brellomat --autoupdate --outputid <id>, or --output <name>\r\n";
+    EXPECT_TRUE (waitUntil ([&] { return terminal.received() == expected; }, 5000)) << terminal.received();
+}
+
 TEST (UnattendedUpdate, PortUnpluggedMidUploadIsNeverReportedAsSuccess)
 {
     requireDisplay();
@@ -364,16 +347,17 @@ TEST (UnattendedUpdate, CloseOrInterruptDuringALongPauseEndsCleanly)
     }
     ASSERT_TRUE (file.replaceWithData (image.data(), image.size()));
 
-    for (const bool interrupt : { false, true })
+    // A stop signal takes the close button's path: it never ends the process mid-message.
+    for (const int stopSignal : { 0, SIGINT, SIGTERM })
     {
-        SCOPED_TRACE (interrupt ? "SIGINT" : "close button");
+        SCOPED_TRACE (stopSignal == 0 ? "close button" : stopSignal == SIGINT ? "SIGINT" : "SIGTERM");
         AppRun run ({ "--autoupdate", "--file", file.getFullPathName().toStdString() });
         const auto window = run.window();
         ASSERT_FALSE (window.empty());
         ASSERT_TRUE (waitUntil ([&] { return run.capture.messagesOf (1).size() == 2; }));
 
-        if (interrupt)
-            run.app.signal (SIGINT);
+        if (stopSignal != 0)
+            run.app.signal (stopSignal);
         else
             pressCloseButton (window);
 

@@ -13,7 +13,7 @@
 extern char** environ;
 
 AppProcess::AppProcess (std::vector<std::string> arguments, std::map<std::string, std::string> environment,
-                        std::vector<std::string> launcher)
+                        const std::string& terminal, std::vector<std::string> launcher)
 {
     stdoutPath = juce::File::createTempFile (".stdout").getFullPathName().toStdString();
     stderrPath = juce::File::createTempFile (".stderr").getFullPathName().toStdString();
@@ -39,7 +39,8 @@ AppProcess::AppProcess (std::vector<std::string> arguments, std::map<std::string
     }
 
     for (const auto& [name, value] : environment)
-        env.push_back (name + "=" + value);
+        if (!value.empty())
+            env.push_back (name + "=" + value);
 
     arguments.insert (arguments.begin(), BRELLOMAT_APP);
     arguments.insert (arguments.begin(), launcher.begin(), launcher.end());
@@ -57,8 +58,19 @@ AppProcess::AppProcess (std::vector<std::string> arguments, std::map<std::string
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init (&actions);
-    posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+
+    if (terminal.empty())
+    {
+        posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                          0644);
+        posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                          0644);
+    }
+    else
+    {
+        posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, terminal.c_str(), O_WRONLY | O_NOCTTY, 0);
+        posix_spawn_file_actions_adddup2 (&actions, STDOUT_FILENO, STDERR_FILENO);
+    }
 
     // Found on the PATH: a launcher is named by its command.
     if (posix_spawnp (&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
@@ -193,8 +205,11 @@ namespace
 {
 void clickAt (const std::string& window, int x, int y)
 {
-    runCommand ("xdotool mousemove --window " + window + " " + std::to_string (x) + " " + std::to_string (y) +
-                " click 1");
+    // The press comes once the window has seen the pointer arrive: a press that came with
+    // the move was now and then not taken as a click (about one close in thirty).
+    runCommand ("xdotool mousemove --window " + window + " " + std::to_string (x) + " " + std::to_string (y));
+    juce::Thread::sleep (200);
+    runCommand ("xdotool click 1");
     juce::Thread::sleep (300);
 }
 } // namespace

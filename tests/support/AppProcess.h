@@ -8,16 +8,20 @@
 #include <vector>
 
 /** The real Brellomat binary, started as a process of its own with extra environment
-    variables, and watched or stopped from the test. A launcher, if given, is a command that
-    is run with the binary and its arguments after it, and that replaces itself by them. */
+    variables (a variable given an empty value is removed), and watched or stopped from the
+    test. Its standard output and error go to files, or both to a terminal when one is named
+    (the terminal side of a PseudoTerminal). A launcher, if given, is a command that is run
+    with the binary and its arguments after it, and that replaces itself by them. */
 class AppProcess
 {
 public:
     AppProcess (std::vector<std::string> arguments, std::map<std::string, std::string> environment = {},
-                std::vector<std::string> launcher = {});
+                const std::string& terminal = {}, std::vector<std::string> launcher = {});
     ~AppProcess();
 
     bool isRunning();
+
+    pid_t processId() const { return pid; }
 
     /** The exit status once the process has ended within the time, else nothing.
         A process ended by a signal gives 128 + the signal's number. */

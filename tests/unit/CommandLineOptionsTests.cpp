@@ -62,6 +62,55 @@ TEST (CommandLineOptions, ReadsTheLineAsTheUpdaterAlwaysHas)
     }
 }
 
+TEST (CommandLineOptions, ReadsThePortName)
+{
+    struct Case
+    {
+        const char* commandLine;
+        bool outputOption;
+        const char* outputName;
+        bool outputIdGiven;
+    };
+
+    const Case cases[] = {
+        { "--autoupdate --output Plinx", true, "Plinx", false },
+        { "--AUTOUPDATE --OUTPUT plinx", true, "plinx", false },
+        { "--autoupdate --output \"Virtual Out 2\"", true, "Virtual Out 2", false }, // as JUCE quotes it
+        { "--autoupdate --output    Out --outputid 2", true, "Out", true },
+        { "--autoupdate --outputid 2", false, "", true }, // never the start of --outputid
+        { "--autoupdate --outputid 2 --output Out", true, "Out", true },
+        { "--autoupdate --output", true, "", false }, // no name: nothing to choose by
+        { "--autoupdate --output --file fw.syx", true, "", false },
+        { "--autoupdate --file /tmp/--output x.syx", false, "", false }, // part of the file name
+        { "--autoupdate --outputx Out", false, "", false },
+        { "--output Plinx", false, "", false }, // no effect without --autoupdate
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto options = readCommandLine (c.commandLine);
+        EXPECT_EQ (options.outputOption, c.outputOption) << c.commandLine;
+        EXPECT_EQ (options.outputName, c.outputName) << c.commandLine;
+        EXPECT_EQ (options.outputIdGiven, c.outputIdGiven) << c.commandLine;
+    }
+}
+
+TEST (CommandLineOptions, ReadsTheFormWithoutAWindow)
+{
+    const std::pair<const char*, bool> cases[] = {
+        { "--autoupdate --no-window", true },
+        { "--NO-WINDOW --autoupdate --output Plinx", true },
+        { "--no-window", true }, // read without --autoupdate too, so that it can be refused
+        { "--autoupdate --no-windows", false },
+        { "--autoupdate --no-window2", false },
+        { "--autoupdate", false },
+        { "--autoupdate --file fw.syx --no-window", true }, // found anywhere, as --autoupdate is
+    };
+
+    for (const auto& [commandLine, noWindow] : cases)
+        EXPECT_EQ (readCommandLine (commandLine).noWindow, noWindow) << commandLine;
+}
+
 TEST (CommandLineOptions, ReadsLeadingIntegers)
 {
     struct Case
@@ -91,8 +140,8 @@ TEST (CommandLineOptions, HelpNamesEveryOptionAndTheRules)
 {
     const auto help = commandLineHelp();
 
-    for (auto* option :
-         { "--autoupdate", "--outputid <id>", "--inputid <id>", "--file <path>", "--list-ports", "--help" })
+    for (auto* option : { "--autoupdate", "--outputid <id>", "--output <name>", "--no-window", "--inputid <id>",
+                          "--file <path>", "--list-ports", "--help" })
         EXPECT_TRUE (help.contains (option)) << option;
 
     EXPECT_TRUE (help.contains ("goes last"));

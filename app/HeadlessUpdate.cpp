@@ -1,0 +1,173 @@
+#include "HeadlessUpdate.h"
+#include "Alerts.h"
+#include "OutputPortChoice.h"
+#include "ProcessState.h"
+#include "StopSignals.h"
+#include "firmware/FirmwareFormFileClass.h"
+#include "firmware/OrbelundFirmwareClass.h"
+
+#include <csignal>
+
+HeadlessUpdate::HeadlessUpdate (const CommandLineOptions& commandLineOptions, std::FILE* reportTo,
+                                bool reportOnTerminal)
+    : out (reportTo),
+      onTerminal (reportOnTerminal),
+      options (commandLineOptions)
+{
+    setAlertHandler (
+        [this] (const Alert& alert)
+        {
+            ++alerts;
+            const auto message = alert.message.replace ("\n", " ").replace ("  ", " ");
+            error (alert.title.isEmpty() ? message : alert.title + ": " + message);
+        });
+
+#ifdef SIGPIPE
+    // A reader of the report that has gone (a closed pipe) must not end the process in the
+    // middle of an update; writing then fails quietly and the exit status still tells.
+    std::signal (SIGPIPE, SIG_IGN);
+#endif
+
+    // The panel's choice under --autoupdate: the built-in image at full speed, or the named
+    // file's image at the normal pace when the file gives bytes.
+    autoupdate = true;
+    firmware = std::make_unique<OrbelundFirmwareClass>();
+    firmware->setProduct (OrbelundFirmwareClass::shownProduct);
+    firmware->setFullSpeed (1);
+
+    if (options.fileOption)
+    {
+        auto fileImage = std::make_unique<FirmwareFormFileClass> (options.fileName);
+        fileNotUsed = fileImage->getCodePtr() == nullptr;
+
+        if (!fileNotUsed)
+            firmware = std::move (fileImage);
+        else if (alerts == 0)
+            error ("File " + options.fileName + " gave no bytes to send");
+    }
+
+    protocol = std::make_unique<BasicSysexProtocolClass> (&transport, firmware.get());
+}
+
+HeadlessUpdate::~HeadlessUpdate()
+{
+    stopTimer();
+    protocol = nullptr; // ends the upload thread while the transport and the image exist
+    setAlertHandler ({});
+}
+
+bool HeadlessUpdate::start()
+{
+    const auto nothingSent = [this]
+    {
+        write ("Brellomat: nothing sent\n");
+        return false;
+    };
+
+    if (alerts > 0 || fileNotUsed)
+        return nothingSent();
+
+    const auto choice = chooseOutputPort (options, transport.getOutputNames());
+
+    if (choice.problem.isNotEmpty())
+    {
+        error ("Please select an output device: " + choice.problem);
+        return nothingSent();
+    }
+
+    portName = transport.getOutputNames()[choice.id - 1];
+    transport.setOutputDevice (choice.id);
+
+    if (!transport.IsConnected())
+    {
+        error ("Please select an output device: port " + juce::String (choice.id) + " " + portName.quoted() +
+               " did not open");
+        return nothingSent();
+    }
+
+    startTime = juce::Time::getMillisecondCounter();
+    report = std::make_unique<UploadReport> (onTerminal, firmware->getFullSpeed() != 0, startTime);
+    started = true;
+    protocol->Upload();
+    startTimer (100);
+    return true;
+}
+
+void HeadlessUpdate::interrupt (int signalNumber)
+{
+    interruptedBy = signalNumber;
+    protocol->signalThreadShouldExit();
+}
+
+void HeadlessUpdate::timerCallback()
+{
+    reportProgress();
+
+    // Whatever ended the upload, the run is over: a completed upload has asked already.
+    if (!protocol->isThreadRunning())
+    {
+        stopTimer();
+        requestApplicationQuit();
+    }
+}
+
+void HeadlessUpdate::reportProgress()
+{
+    const auto tally = protocol->getTally();
+
+    if (!reportBegun && tally.messageCount > 0)
+    {
+        reportBegun = true;
+        write (report->begin (firmware->getTitle(), portName, tally));
+    }
+
+    if (reportBegun)
+        write (report->update (tally, juce::Time::getMillisecondCounter()));
+}
+
+int HeadlessUpdate::finish()
+{
+    stopTimer();
+
+    if (!started)
+        return 1;
+
+    protocol->signalThreadShouldExit();
+    protocol->waitForThreadToExit (-1);
+    reportProgress();
+
+    const auto tally = protocol->getTally();
+    const auto howFar = juce::String (tally.messagesSent) + " of " + juce::String (tally.messageCount) + " messages";
+
+    if (protocol->hasCompleted())
+    {
+        write (report->end ("Update completed: " + howFar + ", " + UploadReport::formatCount (tally.bytesSent) +
+                            " bytes in " +
+                            UploadReport::formatSeconds (juce::Time::getMillisecondCounter() - startTime)));
+        return 0;
+    }
+
+    if (interruptedBy != 0)
+    {
+        write (report->end ("interrupted by " + StopSignalWatch::nameOf (interruptedBy) + " after " + howFar +
+                            ", each sent whole; nothing more was sent"));
+        return 128 + interruptedBy;
+    }
+
+    write (report->end ("error: " + protocol->getProgressText()));
+    return 1;
+}
+
+void HeadlessUpdate::write (const juce::String& text)
+{
+    if (text.isNotEmpty())
+    {
+        std::fputs (text.toRawUTF8(), out);
+        std::fflush (out);
+    }
+}
+
+void HeadlessUpdate::error (const juce::String& text)
+{
+    write ("Brellomat: error: " + text + "\n");
+}

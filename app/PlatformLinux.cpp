@@ -1,0 +1,51 @@
+#include "Platform.h"
+
+#include <cstdlib>
+#include <dlfcn.h>
+#include <unistd.h>
+
+juce::String whyNoDisplay()
+{
+    const auto* name = std::getenv ("DISPLAY");
+
+    if (name == nullptr || *name == 0)
+        return "DISPLAY is not set";
+
+    // Loaded at run time, as JUCE loads it, so that a machine without X can still update.
+    // Never unloaded: JUCE uses the same library once there is a display.
+    auto* x11 = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
+
+    if (x11 == nullptr)
+        return "the X library libX11.so.6 is not installed";
+
+    using InitThreads = int (*)();
+    using OpenDisplay = void* (*) (const char*);
+    using CloseDisplay = int (*) (void*);
+    const auto initThreads = reinterpret_cast<InitThreads> (dlsym (x11, "XInitThreads"));
+    const auto openDisplay = reinterpret_cast<OpenDisplay> (dlsym (x11, "XOpenDisplay"));
+    const auto closeDisplay = reinterpret_cast<CloseDisplay> (dlsym (x11, "XCloseDisplay"));
+
+    if (initThreads == nullptr || openDisplay == nullptr || closeDisplay == nullptr)
+        return "libX11.so.6 lacks XOpenDisplay";
+
+    initThreads(); // before any other call into Xlib, as JUCE's own use of it requires
+
+    auto* display = openDisplay (name);
+
+    if (display == nullptr)
+        return "the X display " + juce::String (name).quoted() + " cannot be opened";
+
+    closeDisplay (display);
+    return {};
+}
+
+void stayOffTheDisplay()
+{
+    // A name that Xlib cannot even parse: it fails at once, without a socket.
+    setenv ("DISPLAY", "none", 1);
+}
+
+bool isTerminal (std::FILE* stream)
+{
+    return isatty (fileno (stream)) != 0;
+}

@@ -1,0 +1,143 @@
+#include "UploadReport.h"
+
+namespace
+{
+using Tally = BasicSysexProtocolClass::Tally;
+
+const juce::String prefix = "Brellomat: ";
+
+juce::uint32 percentOf (const Tally& t)
+{
+    return t.byteCount == 0 ? 0 : (juce::uint32) ((juce::uint64) t.bytesSent * 100 / t.byteCount);
+}
+
+juce::uint32 sinceLastSend (const Tally& t, juce::uint32 now)
+{
+    return now - t.lastSendTime; // wraps as the counter does
+}
+
+/** A message is due and well overdue. */
+bool isStalled (const Tally& t, juce::uint32 now)
+{
+    return t.messagesSent < t.messageCount && sinceLastSend (t, now) > t.pauseAfterLast + UploadReport::stallMargin;
+}
+
+/** " 74/297 messages": as wide as the count, so the line does not jump as it grows. */
+juce::String messagesOf (const Tally& t)
+{
+    const auto all = juce::String (t.messageCount);
+    return juce::String (t.messagesSent).paddedLeft (' ', all.length()) + "/" + all + " messages";
+}
+} // namespace
+
+UploadReport::UploadReport (bool terminal, bool full, juce::uint32 start)
+    : onTerminal (terminal),
+      fullSpeed (full),
+      startTime (start)
+{
+}
+
+juce::String UploadReport::formatDuration (juce::uint32 milliseconds)
+{
+    const auto seconds = milliseconds / 1000;
+    const auto twoDigits = [] (juce::uint32 n) { return juce::String (n).paddedLeft ('0', 2); };
+
+    if (seconds >= 3600)
+        return juce::String (seconds / 3600) + ":" + twoDigits (seconds / 60 % 60) + ":" + twoDigits (seconds % 60);
+
+    return juce::String (seconds / 60) + ":" + twoDigits (seconds % 60);
+}
+
+juce::String UploadReport::formatSeconds (juce::uint32 milliseconds)
+{
+    return juce::String (milliseconds / 1000) + "." + juce::String (milliseconds / 100 % 10) + " s";
+}
+
+juce::String UploadReport::formatCount (juce::uint32 count)
+{
+    auto digits = juce::String (count);
+
+    for (int at = digits.length() - 3; at > 0; at -= 3)
+        digits = digits.substring (0, at) + "," + digits.substring (at);
+
+    return digits;
+}
+
+juce::String UploadReport::begin (const juce::String& imageTitle, const juce::String& portName, const Tally& t) const
+{
+    const auto pace = fullSpeed ? juce::String ("at full speed (15 ms after each message)")
+                                : juce::String ("at the normal pace (n / 3 + 10 ms after a message of n bytes)");
+
+    return prefix + "sending " + imageTitle.trim() + " to " + portName.quoted() + ": " + formatCount (t.messageCount) +
+           " messages, " + formatCount (t.byteCount) + " bytes " + pace + ", about " +
+           formatDuration (BasicSysexProtocolClass::pausesFor (t.byteCount, t.messageCount, fullSpeed)) + "\n";
+}
+
+juce::String UploadReport::terminalLine (const Tally& t, juce::uint32 now) const
+{
+    constexpr int barWidth = 24;
+    const auto percent = percentOf (t);
+    const auto filled = (int) (percent * barWidth / 100);
+
+    auto line = "[" + juce::String::repeatedString ("#", filled) +
+                juce::String::repeatedString ("-", barWidth - filled) + "] " +
+                juce::String (percent).paddedLeft (' ', 3) + "%  " + messagesOf (t) + "  " +
+                formatDuration (now - startTime) + " elapsed  ";
+
+    if (isStalled (t, now))
+        return line + "STALLED: no message for " + formatDuration (sinceLastSend (t, now));
+
+    // What is left of the pause under way, then the pauses of the messages still to go.
+    const auto pauseLeft = t.pauseAfterLast - juce::jmin (t.pauseAfterLast, sinceLastSend (t, now));
+    const auto left = pauseLeft + BasicSysexProtocolClass::pausesFor (t.byteCount - t.bytesSent,
+                                                                      t.messageCount - t.messagesSent, fullSpeed);
+    return line + formatDuration (left) + " left";
+}
+
+juce::String UploadReport::update (const Tally& t, juce::uint32 now)
+{
+    if (onTerminal)
+    {
+        const auto line = terminalLine (t, now);
+
+        if (line == drawn)
+            return {};
+
+        // Blanks cover what is left of a longer line drawn before.
+        const auto text =
+            "\r" + line + juce::String::repeatedString (" ", juce::jmax (0, drawn.length() - line.length()));
+        drawn = line;
+        return text;
+    }
+
+    juce::String text;
+
+    if (isStalled (t, now) && !stallReported)
+    {
+        stallReported = true;
+        text << prefix << "STALLED: no message for " << formatDuration (sinceLastSend (t, now)) << " after message "
+             << juce::String (t.messagesSent) << " of " << juce::String (t.messageCount) << "\n";
+    }
+    else if (!isStalled (t, now) && stallReported)
+    {
+        stallReported = false;
+        text << prefix << "moving again\n";
+    }
+
+    const auto tenths = percentOf (t) / 10;
+
+    if (tenths > tenthsReported && tenths < 10)
+    {
+        tenthsReported = tenths;
+        text << prefix << juce::String (percentOf (t)).paddedLeft (' ', 3) << "%  " << messagesOf (t) << ", "
+             << formatCount (t.bytesSent) << " of " << formatCount (t.byteCount) << " bytes after "
+             << formatSeconds (now - startTime) << "\n";
+    }
+
+    return text;
+}
+
+juce::String UploadReport::end (const juce::String& outcome) const
+{
+    return (drawn.isNotEmpty() ? "\n" : "") + prefix + outcome + "\n";
+}

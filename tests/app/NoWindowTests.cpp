@@ -1,0 +1,266 @@
+#include "support/AppRun.h"
+#include "support/PseudoTerminal.h"
+#include "support/UploadRig.h"
+
+#include <gtest/gtest.h>
+#include <csignal>
+
+// The real binary without a display (DISPLAY removed), or with --no-window.
+
+namespace
+{
+const std::map<std::string, std::string> noDisplay { { "DISPLAY", "" } };
+
+const std::string everyPort = "the ports are 1 \"Virtual Out 1\", 2 \"Virtual Out 2\", 3 \"Virtual Out 3\"";
+
+bool contains (const std::string& text, const std::string& part)
+{
+    return text.find (part) != std::string::npos;
+}
+
+juce::StringArray linesOf (const std::string& text)
+{
+    return juce::StringArray::fromLines (juce::String (text).trimEnd());
+}
+
+/** A firmware file in a folder of its own, removed afterwards. */
+struct FirmwareFile
+{
+    explicit FirmwareFile (const Bytes& bytes) { EXPECT_TRUE (file.replaceWithData (bytes.data(), bytes.size())); }
+
+    std::string path() const { return file.getFullPathName().toStdString(); }
+
+    CaptureFolder folder;
+    juce::File file = folder.folder.getChildFile ("plinx.syx");
+};
+
+void expectNothingSent (const AppRun& run)
+{
+    for (int port = 1; port <= 3; ++port)
+        EXPECT_FALSE (run.capture.hasFile (port)) << "port " << port;
+}
+} // namespace
+
+TEST (NoWindow, SendsTheWholeImageWithALogOfItsProgressAndExits0)
+{
+    struct Case
+    {
+        std::map<std::string, std::string> environment;
+        std::vector<std::string> arguments;
+        int port;
+        const char* portName;
+    };
+
+    const Case cases[] = {
+        { noDisplay, { "--autoupdate", "--output", "Virtual Out 2" }, 2, "Virtual Out 2" },
+        { noDisplay, { "--autoupdate", "--OUTPUT", "out 3" }, 3, "Virtual Out 3" }, // by part of the name
+        { { { "DISPLAY", ":9999" } }, { "--autoupdate" }, 1, "Virtual Out 1" }, // no X server there
+        { {}, { "--autoupdate", "--no-window", "--outputid", "2" }, 2, "Virtual Out 2" }, // beside a display
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.arguments.back());
+        AppRun run (c.arguments, c.environment);
+        const auto status = run.app.waitForExit (120000);
+
+        ASSERT_TRUE (status.has_value()) << "did not end after the update";
+        EXPECT_EQ (*status, 0) << run.app.standardError();
+        EXPECT_EQ (joined (run.capture.messagesOf (c.port)), builtInImage());
+
+        for (int other = 1; other <= 3; ++other)
+            EXPECT_EQ (run.capture.hasFile (other), other == c.port) << "port " << other;
+
+        const auto lines = linesOf (run.app.standardError());
+        ASSERT_GE (lines.size(), 3) << run.app.standardError();
+        EXPECT_EQ (lines[0], "Brellomat: sending Plinx version 1.1.01 - R353 to \"" + juce::String (c.portName) +
+                                 "\": 297 messages, 47,218 bytes at full speed (15 ms after each message), about 0:04");
+        EXPECT_TRUE (
+            lines[lines.size() - 1].startsWith ("Brellomat: Update completed: 297 of 297 messages, 47,218 bytes in "))
+            << run.app.standardError();
+
+        // Lines at further tenths, in order, all before the end.
+        int tenths = 0;
+
+        for (int i = 1; i < lines.size() - 1; ++i)
+        {
+            const auto percent = lines[i].fromFirstOccurrenceOf ("Brellomat:", false, false).trim().getIntValue();
+            EXPECT_GT (percent / 10, tenths) << lines[i];
+            EXPECT_LT (percent, 100) << lines[i];
+            tenths = percent / 10;
+        }
+    }
+}
+
+TEST (NoWindow, ErrorBeforeSendingEndsWithStatus1AndSendsNothing)
+{
+    FirmwareFile empty ({});
+
+    struct Case
+    {
+        std::vector<std::string> arguments;
+        std::string error; // how the one error line begins
+    };
+
+    const Case cases[] = {
+        { { "--output", "Virtual" },
+          "Please select an output device: \"Virtual\" is in the names of 3 ports: 1 \"Virtual Out 1\", "
+          "2 \"Virtual Out 2\", 3 \"Virtual Out 3\"" },
+        { { "--output", "Plinx" },
+          "Please select an output device: no port is named \"Plinx\" or has it in its name; " + everyPort },
+        { { "--outputid", "9" }, "Please select an output device: --outputid 9 names no port; " + everyPort },
+        // A file that cannot be used: in the window, the alert says that the built-in image goes
+        // out instead; without one nobody is there to choose, and nothing goes out.
+        { { "--file", "missing.syx" },
+          "File missing.syx not found: A firmware file was specified, but it could not be found. The "
+          "application will use the build-in firmware version." },
+        { { "--file", empty.path() }, "File " + empty.path() }, // the words are the file loader's
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.arguments.back());
+        auto arguments = c.arguments;
+        arguments.insert (arguments.begin(), "--autoupdate");
+        AppRun run (arguments, noDisplay);
+
+        EXPECT_EQ (run.app.waitForExit (30000), std::optional<int> (1));
+        const auto lines = linesOf (run.app.standardError());
+        ASSERT_EQ (lines.size(), 2) << run.app.standardError();
+        EXPECT_TRUE (lines[0].startsWith ("Brellomat: error: " + c.error)) << lines[0];
+        EXPECT_EQ (lines[1], "Brellomat: nothing sent");
+        expectNothingSent (run);
+    }
+}
+
+TEST (NoWindow, UploadThatCannotGoOnEndsWithStatus1AndSaysWhy)
+{
+    // A refused image: a data byte of 0x80 or above. Nothing of it is sent.
+    auto bytes = sysexImage ({ 9, 40, 9 });
+    bytes[20] = 0x9a;
+    FirmwareFile refused (bytes);
+    AppRun refusedRun ({ "--autoupdate", "--file", refused.path() }, noDisplay);
+
+    EXPECT_EQ (refusedRun.app.waitForExit (30000), std::optional<int> (1));
+    EXPECT_EQ (refusedRun.app.standardError(),
+               "Brellomat: error: Image not sent: byte 20 is 0x9A inside the message that begins at byte 9\n");
+    expectNothingSent (refusedRun);
+
+    // The port goes away during the upload: whole messages up to then, then a clear end.
+    CaptureFolder files;
+    const auto unplugFile = files.folder.getChildFile ("unplugged");
+    AppRun run ({ "--autoupdate", "--outputid", "2" },
+                { { "DISPLAY", "" }, { "BRELLOMAT_VIRTUAL_UNPLUG", unplugFile.getFullPathName().toStdString() } });
+
+    ASSERT_TRUE (waitUntil ([&] { return run.capture.messagesOf (2).size() >= 20; }));
+    ASSERT_TRUE (unplugFile.replaceWithText ("2\n"));
+
+    EXPECT_EQ (run.app.waitForExit (30000), std::optional<int> (1));
+    const auto sent = run.capture.messagesOf (2);
+    const auto image = builtInImage();
+    const auto bytesSent = joined (sent);
+    ASSERT_LT (bytesSent.size(), image.size());
+    EXPECT_EQ (bytesSent, Bytes (image.begin(), image.begin() + (long) bytesSent.size()));
+
+    const auto lines = linesOf (run.app.standardError());
+    EXPECT_EQ (lines[lines.size() - 1], "Brellomat: error: Update failed: the MIDI port went away after " +
+                                            juce::String (sent.size()) + " of 297 messages");
+}
+
+TEST (NoWindow, StopSignalFinishesTheMessageInProgressAndExits128PlusItsNumber)
+{
+    // A 40,000-byte message is followed by a pause of over 13 s; a signal ends it at once.
+    const auto largeImage = sysexImage ({ 9, 40000, 9 });
+    FirmwareFile large (largeImage);
+
+    struct Case
+    {
+        int signalNumber;
+        const char* name;
+        std::vector<std::string> arguments;
+        Bytes image;
+        int messages;
+        size_t sentBefore; // messages out when the signal comes
+    };
+
+    const Case cases[] = {
+        { SIGINT, "SIGINT", { "--autoupdate", "--outputid", "2" }, builtInImage(), 297, 20 },
+        { SIGTERM, "SIGTERM", { "--autoupdate", "--outputid", "2", "--file", large.path() }, largeImage, 3, 2 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        AppRun run (c.arguments, noDisplay);
+        ASSERT_TRUE (waitUntil ([&] { return run.capture.messagesOf (2).size() >= c.sentBefore; }));
+        run.app.signal (c.signalNumber);
+
+        EXPECT_EQ (run.app.waitForExit (30000), std::optional<int> (128 + c.signalNumber)) << run.app.standardError();
+
+        const auto sent = run.capture.messagesOf (2);
+        const auto bytesSent = joined (sent);
+        ASSERT_LT (bytesSent.size(), c.image.size()) << "the upload was not stopped";
+        EXPECT_EQ (bytesSent, Bytes (c.image.begin(), c.image.begin() + (long) bytesSent.size())); // whole messages
+
+        const auto lines = linesOf (run.app.standardError());
+        EXPECT_EQ (lines[lines.size() - 1], "Brellomat: interrupted by " + juce::String (c.name) + " after " +
+                                                juce::String (sent.size()) + " of " + juce::String (c.messages) +
+                                                " messages, each sent whole; nothing more was sent");
+    }
+}
+
+TEST (NoWindow, WithoutAutoupdateThereIsNothingToDoAndItSaysSo)
+{
+    struct Case
+    {
+        std::map<std::string, std::string> environment;
+        std::vector<std::string> arguments;
+        std::string line;
+    };
+
+    const std::string howToGetOne = "). Start it on a virtual one with xvfb-run -a Brellomat, or update without a "
+                                    "window: Brellomat --autoupdate --output <port name>\n";
+    const Case cases[] = {
+        { noDisplay, {}, "Brellomat: no display for its window (DISPLAY is not set" + howToGetOne },
+        { { { "DISPLAY", ":9999" } },
+          { "--outputid", "2" },
+          "Brellomat: no display for its window (the X display \":9999\" cannot be opened" + howToGetOne },
+        { {}, { "--no-window" }, "Brellomat: --no-window needs --autoupdate: without it Brellomat is its window\n" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.line);
+        AppRun run (c.arguments, c.environment);
+
+        EXPECT_EQ (run.app.waitForExit (30000), std::optional<int> (1)); // not 139, a crash
+        EXPECT_EQ (run.app.standardError(), c.line);
+        expectNothingSent (run);
+    }
+}
+
+TEST (NoWindow, OnATerminalOneLineIsDrawnAgainInPlace)
+{
+    PseudoTerminal terminal;
+    AppRun run ({ "--autoupdate", "--output", "Virtual Out 2" }, noDisplay, terminal.path());
+
+    ASSERT_EQ (run.app.waitForExit (120000), std::optional<int> (0));
+    EXPECT_EQ (joined (run.capture.messagesOf (2)), builtInImage());
+
+    // Every state of the line begins with a carriage return; the terminal writes CR LF for a
+    // line feed. Nothing but the opening and closing lines ends a line.
+    ASSERT_TRUE (waitUntil ([&] { return contains (terminal.received(), "Update completed"); }));
+    const auto text = juce::String (terminal.received());
+    const auto lines = juce::StringArray::fromTokens (text.trimEnd(), "\n", "");
+    ASSERT_EQ (lines.size(), 3) << text;
+    EXPECT_TRUE (lines[0].startsWith ("Brellomat: sending Plinx version 1.1.01 - R353 to \"Virtual Out 2\""));
+    EXPECT_TRUE (lines[2].startsWith ("Brellomat: Update completed: 297 of 297 messages"));
+
+    const auto states = juce::StringArray::fromTokens (lines[1].trimEnd(), "\r", "");
+    EXPECT_GE (states.size(), 3) << "drawn again as the upload goes on";
+    EXPECT_TRUE (states[states.size() - 1].startsWith ("[########################] 100%  297/297 messages  "))
+        << states[states.size() - 1];
+
+    for (const auto& state : states)
+        EXPECT_TRUE (state.isEmpty() || state.startsWith ("[")) << state;
+}
