@@ -197,8 +197,12 @@ TEST (TransportSelector, OpensTheListedDeviceOrNothingAfterTheDevicesChanged)
         transport.midi.Tx (note.data(), note.size());
 
         for (const auto& event : ports.service.getEvents())
+        {
             if (event.startsWith ("open out"))
+            {
                 EXPECT_EQ (event, "open out " + juce::String (c.openedPort));
+            }
+        }
 
         for (int index = 0; index < c.outputsAfterwards; ++index)
             EXPECT_EQ (ports.service.sentTo (index).size(), index + 1 == c.openedPort ? 1u : 0u)
