@@ -33,15 +33,16 @@ build() {
     ninja -C "$dir" "$@"
 }
 
-# Starts an Xvfb of its own when there is no display, for as long as the script runs.
+# Starts an Xvfb of its own when there is no display, for as long as the script runs,
+# waiting for it up to the given seconds (15).
 ensure_display() {
     [ -n "${DISPLAY:-}" ] && return 0
-    local fd number
+    local fd number seconds="${1:-15}"
     exec {fd}<> <(:)
     Xvfb -displayfd "$fd" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
     XVFB_PID=$!
     trap 'kill "$XVFB_PID" 2>/dev/null || true' EXIT
-    read -r -t 15 -u "$fd" number || { echo "Xvfb did not start" >&2; exit 1; }
+    read -r -t "$seconds" -u "$fd" number || { echo "Xvfb did not start" >&2; exit 1; }
     export DISPLAY=":$number"
 }
 

@@ -1,5 +1,6 @@
 #include "support/AppRun.h"
 #include "support/PseudoTerminal.h"
+#include "support/ReportLines.h"
 #include "support/UploadRig.h"
 
 #include <gtest/gtest.h>
@@ -71,24 +72,7 @@ TEST (NoWindow, SendsTheWholeImageWithALogOfItsProgressAndExits0)
         for (int other = 1; other <= 3; ++other)
             EXPECT_EQ (run.capture.hasFile (other), other == c.port) << "port " << other;
 
-        const auto lines = linesOf (run.app.standardError());
-        ASSERT_GE (lines.size(), 3) << run.app.standardError();
-        EXPECT_EQ (lines[0], "Brellomat: sending Plinx version 1.1.01 - R353 to \"" + juce::String (c.portName) +
-                                 "\": 297 messages, 47,218 bytes at full speed (15 ms after each message), about 0:04");
-        EXPECT_TRUE (
-            lines[lines.size() - 1].startsWith ("Brellomat: Update completed: 297 of 297 messages, 47,218 bytes in "))
-            << run.app.standardError();
-
-        // Lines at further tenths, in order, all before the end.
-        int tenths = 0;
-
-        for (int i = 1; i < lines.size() - 1; ++i)
-        {
-            const auto percent = lines[i].fromFirstOccurrenceOf ("Brellomat:", false, false).trim().getIntValue();
-            EXPECT_GT (percent / 10, tenths) << lines[i];
-            EXPECT_LT (percent, 100) << lines[i];
-            tenths = percent / 10;
-        }
+        expectLogReportOfTheBuiltInImage (linesOf (run.app.standardError()), c.portName);
     }
 }
 

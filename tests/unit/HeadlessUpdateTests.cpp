@@ -1,5 +1,6 @@
 #include "app/HeadlessUpdate.h"
 #include "firmware/OrbelundFirmwareClass.h"
+#include "support/ReportLines.h"
 #include "support/UploadRig.h"
 
 #include <gtest/gtest.h>
@@ -64,24 +65,7 @@ TEST (HeadlessUpdate, SendsTheBuiltInImageAndReportsEachTenth)
     EXPECT_TRUE (rig.ports.service.sentTo (0).empty());
     EXPECT_TRUE (rig.ports.service.sentTo (2).empty());
 
-    const auto lines = rig.report.lines();
-    ASSERT_GE (lines.size(), 3) << "an opening line, progress, a closing line";
-    EXPECT_EQ (lines[0], "Brellomat: sending Plinx version 1.1.01 - R353 to \"Virtual Out 2\": 297 messages, "
-                         "47,218 bytes at full speed (15 ms after each message), about 0:04");
-    EXPECT_TRUE (
-        lines[lines.size() - 1].startsWith ("Brellomat: Update completed: 297 of 297 messages, 47,218 bytes in "))
-        << lines[lines.size() - 1];
-
-    // Between them, a line for each further tenth, in order.
-    int tenths = 0;
-
-    for (int i = 1; i < lines.size() - 1; ++i)
-    {
-        const auto percent = lines[i].fromFirstOccurrenceOf ("Brellomat:", false, false).trim().getIntValue();
-        EXPECT_GT (percent / 10, tenths) << lines[i];
-        EXPECT_LT (percent, 100) << lines[i];
-        tenths = percent / 10;
-    }
+    expectLogReportOfTheBuiltInImage (rig.report.lines(), "Virtual Out 2");
 }
 
 TEST (HeadlessUpdate, SaysWhenNoMessageHasGoneOutForLongAndWhenItMovesAgain)

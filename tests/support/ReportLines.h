@@ -1,0 +1,8 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** The report of a completed update of the built-in image at full speed, in its form for a
+    log: the opening line naming the port, a line at each further tenth, in order, and the
+    closing line. */
+void expectLogReportOfTheBuiltInImage (const juce::StringArray& lines, const juce::String& portName);
