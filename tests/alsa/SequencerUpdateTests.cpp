@@ -11,6 +11,7 @@
 #include <csignal>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <sstream>
 
@@ -136,6 +137,12 @@ enum class Kind
     client ///< sequencer clients of the test's own, which it can unplug
 };
 
+enum class Form
+{
+    window, ///< --outputid, under the X display
+    noDisplay ///< --output with the port's name, and no X display at all
+};
+
 struct Case
 {
     const char* name;
@@ -144,6 +151,7 @@ struct Case
     std::vector<size_t> lengths; ///< the messages of a --file image; empty for the built-in one
     int unplugAfter; ///< messages after which the target is unplugged; 0 never
     Outcome outcome;
+    Form form = Form::window;
 };
 
 const Case cases[] = {
@@ -155,6 +163,7 @@ const Case cases[] = {
     { "UnpluggedAfterTheFirstMessageOfAFile", Kind::client, 0, { 160, 160, 160, 9 }, 1, Outcome::stopsWhenUnplugged },
     { "UnpluggedDuringTheLastPause", Kind::client, 0, {}, 297, Outcome::stopsWhenUnplugged },
     { "NoPedalUnderTheId", Kind::card, -1, {}, 0, Outcome::noDevice },
+    { "ByNameWithoutADisplay", Kind::card, 1, {}, 0, Outcome::completes, Form::noDisplay },
 };
 
 void PrintTo (const Case& c, std::ostream* os)
@@ -208,7 +217,19 @@ TEST_P (SequencerUpdate, ReachesOnlyThePedalAskedFor)
     // Times only the card's pedals have from the kernel.
     const auto pace = c.kind == Kind::client ? Pace::unchecked : fromFile ? Pace::normal : Pace::full;
 
-    std::vector<std::string> arguments { "--autoupdate", "--outputid", std::to_string (outputId) };
+    std::vector<std::string> arguments { "--autoupdate" };
+    std::map<std::string, std::string> environment { { "BRELLOMAT_ALERTS", "stderr" } };
+
+    if (c.form == Form::window)
+    {
+        arguments.insert (arguments.end(), { "--outputid", std::to_string (outputId) });
+    }
+    else
+    {
+        arguments.insert (arguments.end(), { "--output", pedals[(size_t) c.target]->portName() });
+        environment["DISPLAY"] = ""; // removed
+    }
+
     const auto file = testing::TempDir() + "brellomat-sequencer.syx";
 
     if (fromFile)
@@ -221,7 +242,7 @@ TEST_P (SequencerUpdate, ReachesOnlyThePedalAskedFor)
         arguments.insert (arguments.end(), { "--file", file });
     }
 
-    AppProcess app (arguments, { { "BRELLOMAT_ALERTS", "stderr" } });
+    AppProcess app (arguments, environment);
 
     switch (c.outcome)
     {
@@ -229,6 +250,11 @@ TEST_P (SequencerUpdate, ReachesOnlyThePedalAskedFor)
             // Generous: the guest runs without hardware acceleration.
             ASSERT_EQ (app.waitForExit (600000), 0) << app.standardError();
             expectReceived (pedals[(size_t) c.target]->messages(), sent, sent.size(), pace);
+
+            if (c.form == Form::noDisplay)
+            {
+                EXPECT_NE (app.standardError().find ("Update completed"), std::string::npos) << app.standardError();
+            }
             break;
 
         case Outcome::stopsWhenUnplugged:
@@ -291,4 +317,156 @@ TEST (SequencerPorts, AnUnpluggedPedalLeavesTheList)
     EXPECT_EQ (after.count ("Plinx pedal 1"), 0u);
     EXPECT_EQ (after.count ("Plinx pedal 2"), 1u);
 }
+
+/** The window reads the ports once, as it starts; the user picks one from that list later,
+    when the system's ports may have changed. */
+struct PortChange
+{
+    const char* name;
+    std::vector<std::string> placeholders; ///< plugged in and out again before the app starts
+    std::vector<std::string> atStart; ///< the pedals there as the app starts
+    std::vector<std::string> unplugged; ///< after the window shows
+    std::vector<std::string> pluggedIn; ///< after those went, taking the lowest free numbers
+    std::string chosen; ///< the name picked, at its place in the list the app read
+    std::string nowUnderItsId; ///< which port has the chosen one's id after the change
+    bool reachesChosen; ///< else nothing may be sent
+};
+
+const PortChange portChanges[] = {
+    { "AnEarlierPedalUnplugged",
+      {},
+      { "Plinx pedal 1", "Plinx pedal 2", "Plinx pedal 3" },
+      { "Plinx pedal 1" },
+      {},
+      "Plinx pedal 2",
+      "Plinx pedal 3",
+      true },
+    { "APedalPluggedInAtTheTop",
+      { "Spare 1", "Spare 2" },
+      { "Plinx pedal 1", "Plinx pedal 2" },
+      {},
+      { "Other device" },
+      "Plinx pedal 1",
+      "Other device",
+      true },
+    { "TheChosenPedalReplaced",
+      {},
+      { "Plinx pedal 1", "Plinx pedal 2" },
+      { "Plinx pedal 2" },
+      { "Other device" },
+      "Plinx pedal 2",
+      "Other device",
+      false },
+};
+
+void PrintTo (const PortChange& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+/** The name listed under an id, or "" for none. */
+std::string nameUnder (const std::map<std::string, int>& ports, int id)
+{
+    for (const auto& [name, portId] : ports)
+        if (portId == id)
+            return name;
+
+    return {};
+}
+
+class PortChangeBeforeTheChoice : public testing::TestWithParam<PortChange>
+{
+};
+
+TEST_P (PortChangeBeforeTheChoice, FirmwareGoesToThePortOfThatNameOrNowhere)
+{
+    const auto& c = GetParam();
+    const auto sent = builtInMessages();
+    ASSERT_EQ (sent.size(), 297u);
+
+    std::map<std::string, std::unique_ptr<SequencerPedal>> pedals;
+    const auto plugIn = [&] (const std::string& name)
+    {
+        pedals[name] = std::make_unique<SequencerPedal> (name);
+        ASSERT_TRUE (pedals[name]->isReady()) << "no ALSA sequencer here";
+    };
+
+    // Placeholders leave free client numbers below the pedals, which the sequencer gives to
+    // whoever comes next.
+    for (const auto& name : c.placeholders)
+        ASSERT_NO_FATAL_FAILURE (plugIn (name));
+    for (const auto& name : c.atStart)
+        ASSERT_NO_FATAL_FAILURE (plugIn (name));
+    for (const auto& name : c.placeholders)
+        pedals.erase (name);
+
+    const auto before = listedPorts();
+    ASSERT_EQ (before.count (c.chosen), 1u);
+    const auto chosenId = before.at (c.chosen);
+
+    AppProcess app ({}, { { "BRELLOMAT_ALERTS", "stderr" } });
+    const auto window = waitForCommandOutput ("xdotool search --sync --name '^Plinx version' | head -n 1", 120000);
+    ASSERT_FALSE (window.empty()) << app.standardError();
+
+    for (const auto& name : c.unplugged)
+        pedals.erase (name);
+    for (const auto& name : c.pluggedIn)
+        ASSERT_NO_FATAL_FAILURE (plugIn (name));
+
+    // What makes the case: the id the app read for the chosen port names another one now.
+    ASSERT_EQ (nameUnder (listedPorts(), chosenId), c.nowUnderItsId);
+
+    pickOutputPort (window, chosenId);
+    auto* reached = c.reachesChosen ? pedals.at (c.chosen).get() : nullptr;
+
+    if (reached != nullptr)
+    {
+        ASSERT_TRUE (waitUntil ([&] { return updateButtonIsGreen (window); }, 120000)) << "no port opened";
+        pressUpdateButton (window);
+    }
+    else
+    {
+        EXPECT_FALSE (updateButtonIsGreen (window)) << "a port opened";
+        pressUpdateButton (window);
+
+        // The chosen port is gone: nothing opened, so the button does nothing. A port that is
+        // still there, picked next, gets the update: the clicks before it were taken.
+        ASSERT_EQ (before.count (c.atStart.front()), 1u);
+        ASSERT_EQ (nameUnder (listedPorts(), before.at (c.atStart.front())), c.atStart.front());
+        reached = pedals.at (c.atStart.front()).get();
+        pickOutputPort (window, before.at (c.atStart.front()));
+        ASSERT_TRUE (waitUntil ([&] { return updateButtonIsGreen (window); }, 120000)) << "no port opened";
+        pressUpdateButton (window);
+    }
+
+    const auto receivedCounts = [&]
+    {
+        std::string counts;
+        for (const auto& [name, pedal] : pedals)
+            counts += name + ": " + std::to_string (pedal->messages().size()) + " messages\n";
+        return counts;
+    };
+
+    ASSERT_TRUE (waitUntil ([&] { return reached->messages().size() >= sent.size(); }, 600000))
+        << receivedCounts() << app.standardError();
+    expectReceived (reached->messages(), sent, sent.size(), Pace::unchecked);
+
+    for (const auto& [name, pedal] : pedals)
+    {
+        EXPECT_EQ (pedal->strayEvents(), 0) << name;
+
+        if (pedal.get() != reached)
+        {
+            EXPECT_TRUE (pedal->messages().empty()) << name << " was sent to";
+        }
+    }
+
+    EXPECT_EQ (app.standardError().find ("alert"), std::string::npos) << app.standardError();
+    pressCloseButton (window);
+    EXPECT_EQ (app.waitForExit (120000), std::optional<int> (0));
+}
+
+INSTANTIATE_TEST_SUITE_P (Pedals, PortChangeBeforeTheChoice, testing::ValuesIn (portChanges),
+                          [] (const testing::TestParamInfo<PortChange>& param)
+                          { return std::string (param.param.name); });
 } // namespace

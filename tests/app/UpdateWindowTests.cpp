@@ -17,7 +17,10 @@ TEST (UpdateWindow, PickPortTwoAndPressUpdate)
     const auto window = waitForCommandOutput ("xdotool search --sync --name '^Plinx version' | head -n 1");
     ASSERT_FALSE (window.empty());
 
+    // Red until a port is open, then green.
+    EXPECT_FALSE (updateButtonIsGreen (window));
     pickOutputPort (window, 2);
+    ASSERT_TRUE (waitUntil ([&] { return updateButtonIsGreen (window); })) << app.standardError();
     pressUpdateButton (window);
 
     OrbelundFirmwareClass image;

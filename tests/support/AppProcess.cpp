@@ -229,8 +229,24 @@ void pressHelpButton (const std::string& window)
     clickAt (window, 588, 70);
 }
 
+bool updateButtonIsGreen (const std::string& window)
+{
+    // A pixel of the button's face, left of its text: "srgb(r,g,b)" at the end of the line.
+    const auto pixel = runCommand ("import -window " + window + " -crop 1x1+552+251 -depth 8 txt:- | tail -n 1");
+    const auto open = pixel.rfind ('(');
+    int r = 0, g = 0, b = 0;
+
+    return open != std::string::npos && std::sscanf (pixel.c_str() + open, "(%d,%d,%d", &r, &g, &b) == 3 && g > r + 32;
+}
+
 void pickOutputPort (const std::string& window, int port)
 {
+    // The list is a window of its own, called "menu". A slow machine (a virtual one without
+    // hardware acceleration) may take longer to show or close it than the pauses in a click.
+    const auto menuShown = [] { return !runCommand ("xdotool search --onlyvisible --name '^menu$'").empty(); };
+
     clickAt (window, 300, 170); // opens the list: "(Disconnected)", a separator, the ports
+    waitUntil (menuShown, 60000);
     clickAt (window, 100, 230 + 28 * (port - 1));
+    waitUntil ([&] { return !menuShown(); }, 60000);
 }

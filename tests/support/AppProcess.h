@@ -62,3 +62,6 @@ void pressCloseButton (const std::string& window);
 void pressUpdateButton (const std::string& window);
 void pressHelpButton (const std::string& window);
 void pickOutputPort (const std::string& window, int port);
+
+/** Whether the update button shows green, the colour of an open output port (else red). */
+bool updateButtonIsGreen (const std::string& window);
