@@ -4,6 +4,17 @@
 #include <gtest/gtest.h>
 #include <set>
 
+namespace
+{
+bool waitUntilSent (const std::atomic<int>& sent, int count)
+{
+    for (int i = 0; i < 10000 && sent.load() < count; ++i)
+        juce::Thread::sleep (1);
+
+    return sent.load() >= count;
+}
+} // namespace
+
 // A sender on its own thread while the message thread opens and closes the output port:
 // the port must never be closed or replaced under a send.
 TEST (TransportConcurrency, SwitchingPortsWhileSending)
@@ -41,6 +52,10 @@ TEST (TransportConcurrency, SwitchingPortsWhileSending)
 
     sender.startThread();
 
+    // The switching below can be over before a busy machine first runs the sender; the
+    // sender must be under way for it to show anything.
+    ASSERT_TRUE (waitUntilSent (sender.sent, 1));
+
     for (int i = 0; i < 3000; ++i)
     {
         switch (i % 3)
@@ -55,6 +70,8 @@ TEST (TransportConcurrency, SwitchingPortsWhileSending)
     }
 
     midi.openOutputDevice (1);
+    const int sentBeforeLastOpen = sender.sent.load();
+    ASSERT_TRUE (waitUntilSent (sender.sent, sentBeforeLastOpen + 2)); // one at least after the open
     sender.stopThread (5000);
 
     std::set<int> seen;
@@ -73,7 +90,7 @@ TEST (TransportConcurrency, SwitchingPortsWhileSending)
         }
     }
 
-    EXPECT_FALSE (seen.empty());
+    ASSERT_FALSE (seen.empty());
     EXPECT_LT (*seen.rbegin(), sender.sent.load());
     EXPECT_EQ (ports.service.getEvents().size(), 3000 / 3 * 4 + 1); // every open had its close
 }
