@@ -77,9 +77,14 @@ TEST (WindowLook, KeyboardFocusIsRingedOnTheHelpButtonAndThePortSelector)
         { return widget->createComponentSnapshot (widget->getLocalBounds()).getPixelAt (1, widget->getHeight() / 2); };
 
         EXPECT_NE (edge(), focusRing);
-        widget->grabKeyboardFocus();
-        pumpMessages();
-        ASSERT_TRUE (widget->hasKeyboardFocus (true));
-        EXPECT_EQ (edge(), focusRing);
+
+        // The X server gives its input focus to one window at a time, and tests running
+        // alongside may take it between the grab and the drawing: asked again until it holds.
+        EXPECT_TRUE (pumpMessagesUntil (
+            [&]
+            {
+                widget->grabKeyboardFocus();
+                return widget->hasKeyboardFocus (true) && edge() == focusRing;
+            }));
     }
 }
