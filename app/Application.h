@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/WindowLookAndFeel.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class HeadlessUpdate;
@@ -26,8 +28,7 @@ private:
     void startWithoutWindow (const CommandLineOptions& options);
     void refuseToStart (const juce::String& why);
 
-    // JUCE's own widgets in their light scheme: dark text on the windows' light background.
-    juce::LookAndFeel_V4 lookAndFeel { juce::LookAndFeel_V4::getLightColourScheme() };
+    WindowLookAndFeel lookAndFeel;
     std::unique_ptr<MainWindow> mainWindow; // null before initialise and after shutdown
     std::unique_ptr<HeadlessUpdate> headlessUpdate; // in place of the window, or null
     std::unique_ptr<StopSignalWatch> stopSignalWatch;

@@ -7,7 +7,9 @@
     or quitting the message loop without stopping the upload first (JUCE's SIGINT handler),
     so that the application stops as its own close does: after the message in progress.
     The callback runs on the message thread, once, soon after the first of them. Further
-    signals change nothing. Message thread.
+    signals change nothing. On Linux the signal itself wakes the message loop, so the watch
+    costs nothing while no signal comes; elsewhere the message thread looks every 50 ms.
+    Message thread.
 */
 class StopSignalWatch : private juce::Timer
 {
@@ -20,6 +22,9 @@ public:
 
 private:
     void timerCallback() override;
+    void deliver();
 
     std::function<void (int)> onStop;
+    bool delivered = false;
+    int wakeUpPipe[2] = { -1, -1 }; // read, write: the handler's way to wake the message loop
 };

@@ -11,6 +11,12 @@
 // instead, once in the window (needs a display) and once without (DISPLAY removed), each
 // through a virtual port: form=… status=… wall_ms=… first_message_ms=… cpu_ms=… cpu_pct=…
 // peak_rss_mb=… The first message is timed from just before the process is started.
+//
+// bench_upload idle <path> [seconds] starts the Brellomat binary in its window (needs a
+// display) with virtual ports and nothing to do, lets it settle for 3 s, then measures for
+// the given seconds (60) what it costs while it waits: form=idle seconds=… cpu_s=… cpu_pct=…
+// wakeups_per_s=… and one line per thread: thread=… cpu_s=… wakeups_per_s=… A wake-up is a
+// context switch, voluntary or not, as /proc counts them per thread.
 
 #include "app/ProcessState.h"
 #include "firmware/OrbelundFirmwareClass.h"
@@ -22,8 +28,11 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <spawn.h>
+#include <csignal>
+#include <map>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -139,21 +148,18 @@ bool timePresenceCheck()
     return present;
 }
 
-/** One unattended update by the real binary, in the window or without it. */
-bool timeTheApp (const char* app, bool withWindow)
+/** Starts the Brellomat binary with this process's environment and the given additions,
+    without DISPLAY unless withDisplay, its output thrown away; the process id, or -1. */
+pid_t startTheApp (const char* app, const std::vector<std::string>& arguments, bool withDisplay,
+                   const std::vector<std::string>& environmentAdditions)
 {
-    const auto capture = juce::File::createTempFile ("capture");
-    capture.createDirectory();
-
     std::vector<std::string> env;
 
     for (auto** e = environ; *e != nullptr; ++e)
-        if (const std::string entry (*e); withWindow || entry.rfind ("DISPLAY=", 0) != 0)
+        if (const std::string entry (*e); withDisplay || entry.rfind ("DISPLAY=", 0) != 0)
             env.push_back (entry);
 
-    env.push_back ("BRELLOMAT_VIRTUAL_MIDI=1");
-    env.push_back ("BRELLOMAT_CAPTURE_DIR=" + capture.getFullPathName().toStdString());
-    env.push_back ("BRELLOMAT_ALERTS=stderr");
+    env.insert (env.end(), environmentAdditions.begin(), environmentAdditions.end());
 
     std::vector<char*> envp;
 
@@ -161,18 +167,39 @@ bool timeTheApp (const char* app, bool withWindow)
         envp.push_back (e.data());
 
     envp.push_back (nullptr);
-    std::string path (app), option ("--autoupdate");
-    char* args[] = { path.data(), option.data(), nullptr };
+
+    std::vector<std::string> argStrings { app };
+    argStrings.insert (argStrings.end(), arguments.begin(), arguments.end());
+    std::vector<char*> args;
+
+    for (auto& a : argStrings)
+        args.push_back (a.data());
+
+    args.push_back (nullptr);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init (&actions);
     posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
 
-    const auto start = VirtualMidiService::nowMicroseconds();
     pid_t pid = -1;
-    const bool spawned = posix_spawn (&pid, app, &actions, nullptr, args, envp.data()) == 0;
+    const bool spawned = posix_spawn (&pid, app, &actions, nullptr, args.data(), envp.data()) == 0;
     posix_spawn_file_actions_destroy (&actions);
+    return spawned ? pid : -1;
+}
+
+/** One unattended update by the real binary, in the window or without it. */
+bool timeTheApp (const char* app, bool withWindow)
+{
+    const auto capture = juce::File::createTempFile ("capture");
+    capture.createDirectory();
+
+    const auto start = VirtualMidiService::nowMicroseconds();
+    const auto pid =
+        startTheApp (app, { "--autoupdate" }, withWindow,
+                     { "BRELLOMAT_VIRTUAL_MIDI=1", "BRELLOMAT_CAPTURE_DIR=" + capture.getFullPathName().toStdString(),
+                       "BRELLOMAT_ALERTS=stderr" });
+    const bool spawned = pid > 0;
 
     int status = -1;
     rusage usage {};
@@ -201,10 +228,105 @@ bool timeTheApp (const char* app, bool withWindow)
 
     return spawned && exitStatus == 0 && lines.size() == 297;
 }
+struct ThreadCost
+{
+    juce::String name;
+    double cpuSeconds = 0;
+    long long contextSwitches = 0;
+};
+
+/** What each thread of the process has cost so far, by thread id, from /proc. */
+std::map<int, ThreadCost> readThreadCosts (pid_t pid)
+{
+    std::map<int, ThreadCost> costs;
+    const auto ticksPerSecond = (double) sysconf (_SC_CLK_TCK);
+
+    for (const auto& task :
+         juce::File ("/proc/" + juce::String (pid) + "/task").findChildFiles (juce::File::findDirectories, false))
+    {
+        // stat: "tid (name) state …", utime and stime the 14th and 15th fields; the name may
+        // hold blanks, so the fields are counted from its closing parenthesis.
+        const auto stat = task.getChildFile ("stat").loadFileAsString();
+        const auto afterName = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false), true);
+
+        if (afterName.size() < 13)
+            continue;
+
+        ThreadCost cost;
+        cost.name = stat.fromFirstOccurrenceOf ("(", false, false).upToLastOccurrenceOf (")", false, false);
+        cost.cpuSeconds = (afterName[11].getLargeIntValue() + afterName[12].getLargeIntValue()) / ticksPerSecond;
+
+        juce::StringArray status;
+        status.addLines (task.getChildFile ("status").loadFileAsString());
+
+        for (const auto& line : status)
+            if (line.startsWith ("voluntary_ctxt_switches:") || line.startsWith ("nonvoluntary_ctxt_switches:"))
+                cost.contextSwitches += line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue();
+
+        costs[task.getFileName().getIntValue()] = cost;
+    }
+
+    return costs;
+}
+
+/** The window with nothing to do: what it costs while it waits. */
+bool measureTheIdleApp (const char* app, int seconds)
+{
+    const auto pid = startTheApp (app, {}, true, { "BRELLOMAT_VIRTUAL_MIDI=3", "BRELLOMAT_ALERTS=stderr" });
+
+    if (pid <= 0)
+    {
+        std::printf ("form=idle error=the app did not start\n");
+        return false;
+    }
+
+    const auto running = [pid] { return waitpid (pid, nullptr, WNOHANG) == 0; };
+    juce::Thread::sleep (3000); // the window is up and drawn
+
+    const auto before = readThreadCosts (pid);
+    juce::Thread::sleep (seconds * 1000);
+    const auto after = readThreadCosts (pid);
+
+    if (!running() || before.empty() || after.empty())
+    {
+        std::printf ("form=idle error=the app ended while it was measured (no display, or another instance)\n");
+        waitpid (pid, nullptr, 0);
+        return false;
+    }
+
+    kill (pid, SIGTERM); // the close button's path
+    int status = -1;
+    waitpid (pid, &status, 0);
+    const auto ended = WIFEXITED (status) && WEXITSTATUS (status) == 0;
+
+    double cpuSeconds = 0;
+    long long contextSwitches = 0;
+    juce::String threadLines;
+
+    for (const auto& [tid, cost] : after)
+    {
+        const auto earlier = before.find (tid);
+        const auto cpu = cost.cpuSeconds - (earlier != before.end() ? earlier->second.cpuSeconds : 0.0);
+        const auto switches = cost.contextSwitches - (earlier != before.end() ? earlier->second.contextSwitches : 0LL);
+        cpuSeconds += cpu;
+        contextSwitches += switches;
+        threadLines << "thread=" << cost.name.replace (" ", "_") << " cpu_s=" << juce::String (cpu, 2)
+                    << " wakeups_per_s=" << juce::String ((double) switches / seconds, 1) << "\n";
+    }
+
+    std::printf ("form=idle seconds=%d cpu_s=%.2f cpu_pct=%.2f wakeups_per_s=%.1f exit_status_0=%s\n%s", seconds,
+                 cpuSeconds, 100.0 * cpuSeconds / seconds, (double) contextSwitches / seconds, ended ? "yes" : "no",
+                 threadLines.toRawUTF8());
+    std::fflush (stdout);
+    return ended;
+}
 } // namespace
 
 int main (int argc, char* argv[])
 {
+    if ((argc == 3 || argc == 4) && juce::String (argv[1]) == "idle")
+        return measureTheIdleApp (argv[2], argc == 4 ? juce::String (argv[3]).getIntValue() : 60) ? 0 : 1;
+
     if (argc == 3 && juce::String (argv[1]) == "app")
     {
         const bool window = timeTheApp (argv[2], true);

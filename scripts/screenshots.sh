@@ -1,18 +1,17 @@
 #!/usr/bin/env bash
 # Takes the README's screenshots of the real window under Xvfb with virtual MIDI ports:
-# docs/main-window.png (idle), docs/uploading.png, docs/completed.png, docs/help-window.png.
+# docs/main-window.png (idle), docs/uploading.png, docs/completed.png, docs/help-window.png
+# (with a few lines selected) and docs/keyboard-focus.png (the help button holding the focus).
 source "$(dirname "$0")/common.sh"
 
 install_packages
 build "$ROOT/build/release" Release "" Brellomat
 APP="$ROOT/build/release/$APP_BINARY_SUBPATH/Release/Brellomat"
 
-Xvfb :97 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-export DISPLAY=:97
+unset DISPLAY
+ensure_display # a screen of its own, whatever else runs, so that the crop below holds
 capture="$(mktemp -d)"
-trap 'kill $app $xvfb 2>/dev/null; rm -rf "$capture"' EXIT
-sleep 1
+trap 'kill $app $XVFB_PID 2>/dev/null; rm -rf "$capture"' EXIT
 
 BRELLOMAT_VIRTUAL_MIDI=3 BRELLOMAT_CAPTURE_DIR="$capture" "$APP" &
 app=$!
@@ -22,6 +21,9 @@ shot() { import -window "$1" "$ROOT/docs/$2"; }
 
 sleep 1
 shot "$window" main-window.png
+click 300 350                         # the window's background
+xdotool key Tab Tab; sleep 0.5        # the keyboard focus to the port selector, then the help button
+shot "$window" keyboard-focus.png
 click 300 170; click 100 258          # port 2
 click 588 260                         # update
 sleep 6
@@ -30,6 +32,9 @@ while [ "$(wc -l < "$capture/out-2.tsv")" -lt 297 ]; do sleep 0.5; done
 sleep 1
 shot "$window" completed.png
 click 588 70                          # help
+help=$(xdotool search --sync --onlyvisible --name '^Firmware Update Help$' | head -n 1)
+xdotool mousemove --window "$help" 12 120 mousedown 1 mousemove --window "$help" 150 170 mouseup 1
+sleep 0.5                             # a few lines selected by a drag
 shot root help-root.png
 convert "$ROOT/docs/help-root.png" -crop 650x400+315+312 +repage "$ROOT/docs/help-window.png"
 rm "$ROOT/docs/help-root.png"

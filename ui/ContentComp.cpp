@@ -15,6 +15,30 @@ juce::Label* makeLabel (juce::Component& parent, const juce::String& text)
     parent.addAndMakeVisible (label);
     return label;
 }
+
+// The bar's own timer looks at its value every 30 ms while the bar is visible and, at 1.0,
+// repaints it at every look: an idle window left at "Update completed" would draw the bar
+// 33 times a second. The timer is a private base of juce::ProgressBar; a C-style cast may
+// name it, and stopping and starting it is all that is done through it.
+juce::Timer& timerOf (juce::ProgressBar& bar)
+{
+    return (juce::Timer&) bar;
+}
+
+/** The bar follows its value again, from its next look on. */
+void followProgress (juce::ProgressBar& bar)
+{
+    if (auto& timer = timerOf (bar); !timer.isTimerRunning())
+        timer.startTimer (30);
+}
+
+/** Shows the value as it is now and stops looking at it; for a value that stays. */
+void restProgress (juce::ProgressBar& bar)
+{
+    auto& timer = timerOf (bar);
+    timer.timerCallback();
+    timer.stopTimer();
+}
 } // namespace
 
 ContentComp::ContentComp (MainWindow* owner, juce::String commandLine)
@@ -57,6 +81,7 @@ ContentComp::ContentComp (MainWindow* owner, juce::String commandLine)
     progressBar = new juce::ProgressBar (progress);
     addAndMakeVisible (progressBar);
     progressBar->setColour (juce::ProgressBar::backgroundColourId, juce::Colours::white);
+    restProgress (*progressBar); // 0 until an upload starts
 
     progressLabel = new juce::Label (juce::String(), "Update progress:");
     progressLabel->attachToComponent (progressBar, false);
@@ -142,6 +167,7 @@ void ContentComp::buttonClicked (juce::Button* button)
         if (midiInterface->IsConnected())
         {
             progress = 0.0;
+            followProgress (*progressBar);
             protocol->Upload();
             updateButton->setEnabled (false);
         }
@@ -173,6 +199,12 @@ void ContentComp::changeListenerCallback (juce::ChangeBroadcaster* source)
     else if (source == protocol)
     {
         progress = protocol->getProgress();
+
+        // 0 before the first message and after a failure, 1.0 at the end: the bar rests there.
+        if (progress == 0.0 || progress == ProtocolBaseClass::Done)
+            restProgress (*progressBar);
+        else
+            followProgress (*progressBar);
 
         if (progress == ProtocolBaseClass::Done)
         {

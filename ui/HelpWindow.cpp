@@ -68,5 +68,13 @@ OrbelundHelpWindowContentComp::~OrbelundHelpWindowContentComp() = default;
 
 void OrbelundHelpWindowContentComp::resized()
 {
+    // The editor wraps its text at the width that its scroll bar leaves and only then asks
+    // whether the bar is needed, so a bar that only its own narrower wrapping needs stays up
+    // (as after the layout at no size that the window is built with). Laid out first without
+    // the bar, the text shows one only when it is taller than the editor at its full width;
+    // a last pass wraps it at the width that the bar then leaves.
+    textEditor->setScrollbarsShown (false);
     textEditor->setBounds (0, 0, getWidth(), getHeight());
+    textEditor->setScrollbarsShown (true);
+    textEditor->resized();
 }

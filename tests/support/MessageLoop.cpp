@@ -26,7 +26,7 @@ bool pumpMessagesUntil (const std::function<bool()>& condition, int timeoutMilli
     const WakeUp wakeUp;
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMilliseconds;
 
-    while (! condition())
+    while (!condition())
     {
         if (juce::Time::getMillisecondCounter() >= end)
             return condition();
@@ -40,4 +40,9 @@ bool pumpMessagesUntil (const std::function<bool()>& condition, int timeoutMilli
 void pumpMessages (int milliseconds)
 {
     pumpMessagesUntil ([] { return false; }, milliseconds);
+}
+
+bool dispatchReadyMessages()
+{
+    return juce::dispatchNextMessageOnSystemQueue (true);
 }

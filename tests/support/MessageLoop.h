@@ -9,3 +9,7 @@ void pumpMessages (int milliseconds = 50);
 /** Runs the message loop until the condition holds or the time runs out; the result is
     the condition's last value. */
 bool pumpMessagesUntil (const std::function<bool()>& condition, int timeoutMilliseconds = 10000);
+
+/** One pass of the message loop over what is ready now, without waiting for anything to
+    become ready; false when nothing was. */
+bool dispatchReadyMessages();

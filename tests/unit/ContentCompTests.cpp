@@ -283,3 +283,43 @@ TEST (UpdatePanel, PortLostDuringTheUploadSaysSoAndLeavesThePanelReadyAgain)
     EXPECT_TRUE (probe.button ("update").isEnabled());
     EXPECT_EQ (probe.panel->protocol->getProgress(), 0.0);
 }
+
+TEST (UpdatePanel, ProgressBarLooksAtItsValueOnlyWhileAnUploadMoves)
+{
+    // Before an upload and after its end the bar is drawn at its value once and its own timer
+    // (a private base, which a C-style cast reaches) is stopped, so an idle window does not
+    // wake for it; at 1.0 that timer would redraw the bar at every look.
+    const struct
+    {
+        bool portLost;
+        bool drawnFull;
+    } cases[] = { { false, true }, { true, false } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.portLost ? "port lost" : "completed");
+        VirtualPorts ports (1);
+        PanelProbe probe;
+        probe.panel->firmware->setFullSpeed (1);
+        probe.pickPort (1);
+        auto& bar = probe.progressBar();
+        const auto& barTimer = (juce::Timer&) bar;
+        EXPECT_FALSE (barTimer.isTimerRunning());
+
+        probe.panel->buttonClicked (&probe.button ("update"));
+        ASSERT_TRUE (
+            pumpMessagesUntil ([&] { return ports.service.sentTo (0).size() >= 20 && barTimer.isTimerRunning(); }));
+
+        if (c.portLost)
+            ports.service.unplugOutput (0);
+
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return uploadEnded (probe); }, 60000));
+        pumpMessages();
+        EXPECT_FALSE (barTimer.isTimerRunning());
+
+        const auto drawn = bar.createComponentSnapshot (bar.getLocalBounds());
+        EXPECT_EQ (drawn.getPixelAt (bar.getWidth() - 3, bar.getHeight() / 2),
+                   bar.findColour (c.drawnFull ? juce::ProgressBar::foregroundColourId
+                                               : juce::ProgressBar::backgroundColourId));
+    }
+}

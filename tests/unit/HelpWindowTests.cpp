@@ -36,6 +36,15 @@ juce::TextEditor* editorOf (OrbelundHelpWindowClass& window)
                : nullptr;
 }
 
+juce::ScrollBar* verticalScrollBarOf (juce::TextEditor& editor)
+{
+    for (auto* child : editor.getChildren())
+        if (auto* viewport = dynamic_cast<juce::Viewport*> (child))
+            return &viewport->getVerticalScrollBar();
+
+    return nullptr;
+}
+
 template <typename ComponentType>
 int countChildrenOfType (juce::Component& parent)
 {
@@ -270,4 +279,30 @@ TEST (HelpWindow, TitleBarCloseButtonOnlyHides)
     EXPECT_TRUE (pumpMessagesUntil ([&] { return !window.isVisible(); }));
     EXPECT_EQ (window.getContentComponent(), content);
     EXPECT_EQ (window.getName(), "Firmware Update Help");
+}
+
+TEST (HelpWindow, ScrollBarOnlyWhenTheTextIsTallerThanTheEditor)
+{
+    // Built at no size, the editor first wraps the text at a width of nothing; that must not
+    // leave a scroll bar, and narrower wrapping, behind at the window's own size.
+    OrbelundHelpWindowClass window;
+    auto* editor = editorOf (window);
+    ASSERT_NE (editor, nullptr);
+    auto* scrollBar = verticalScrollBarOf (*editor);
+    ASSERT_NE (scrollBar, nullptr);
+
+    const struct
+    {
+        int width, height;
+        bool scrolls;
+    } sizes[] = { { 550, 400, false }, { 300, 200, true }, { 550, 400, false }, { 900, 700, false } };
+
+    for (const auto& size : sizes)
+    {
+        SCOPED_TRACE (std::to_string (size.width) + " x " + std::to_string (size.height));
+        window.centreWithSize (size.width, size.height);
+
+        EXPECT_EQ (scrollBar->isVisible(), size.scrolls);
+        EXPECT_EQ (editor->getTextHeight() > editor->getHeight(), size.scrolls);
+    }
 }
