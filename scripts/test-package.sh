@@ -90,8 +90,8 @@ dpkg-query -W -f='${db:Status-Status}' brellomat 2>/dev/null | grep -qv "^not-in
 left=()
 for f in "${files[@]}"; do
     if [ -d "$f" ] && [ ! -L "$f" ]; then
-        # A folder stays when other packages' files are in it.
-        [ -z "$(ls -A "$f")" ] && ! dpkg-query -S "$f" >/dev/null 2>&1 && left+=("$f")
+        # A folder stays only as another package's.
+        dpkg-query -S "$f" >/dev/null 2>&1 || left+=("$f/")
     elif [ -e "$f" ] || [ -L "$f" ]; then
         left+=("$f")
     fi
