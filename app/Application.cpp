@@ -17,6 +17,12 @@ void printLine (const juce::String& line)
 }
 } // namespace
 
+// The project's version (CMakeLists.txt), which the package carries as well.
+const juce::String Application::getApplicationVersion()
+{
+    return BRELLOMAT_VERSION;
+}
+
 // Exit status: under --autoupdate 0 only when the update of the image the command line asked
 // for completed, 2 when it completed with the built-in image because the file named with
 // --file was not used (in the window; without one such a file ends the run before anything

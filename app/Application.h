@@ -18,7 +18,7 @@ public:
     ~Application() override;
 
     const juce::String getApplicationName() override { return "Brellomat by Korvalt"; }
-    const juce::String getApplicationVersion() override { return "1.0"; }
+    const juce::String getApplicationVersion() override;
     bool moreThanOneInstanceAllowed() override { return false; }
     void initialise (const juce::String& commandLine) override;
     void shutdown() override;

@@ -23,13 +23,14 @@ install_packages() {
 }
 
 # build <dir> <cmake build type> <sanitizer or ""> [ninja targets...]
+# BUILD_TESTING=OFF in the environment leaves the tests out.
 build() {
     local dir="$1" type="$2" sanitizer="$3"
     shift 3
     # JUCE's __DATE__, and a checkout in another folder each time (CI), still hit the cache.
     export CCACHE_SLOPPINESS=time_macros CCACHE_BASEDIR="$ROOT" CCACHE_NOHASHDIR=1
     cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" \
-          -DBRELLOMAT_SANITIZER="$sanitizer" -DBUILD_TESTING=ON >/dev/null
+          -DBRELLOMAT_SANITIZER="$sanitizer" -DBUILD_TESTING="${BUILD_TESTING:-ON}" >/dev/null
     ninja -C "$dir" "$@"
 }
 

@@ -2,13 +2,15 @@
 # Draws the two round application icons into ui/icons/ with ImageMagick:
 # a blue badge with a white rim and a stylised pedal (two knobs, a green LED, a footswitch).
 # The large icon is drawn at 512x512, the small one is the large scaled to 128x128.
+# The desktop's icon theme (the package) also gets it at 48x48 and 256x256, in packaging/icons/.
 # Both are written as plain 8-bit RGBA PNGs, not interlaced and without time stamps,
 # so running the script again gives the same bytes. The build embeds the files as they are.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 OUT="$ROOT/ui/icons"
-mkdir -p "$OUT"
+THEME_OUT="$ROOT/packaging/icons"
+mkdir -p "$OUT" "$THEME_OUT"
 
 # 8 bits per channel, colour type 6 (RGBA), no Adam7, no text or time chunks.
 PNG_OPTIONS=(-depth 8 -define png:color-type=6 -define png:bit-depth=8
@@ -41,5 +43,9 @@ convert "$work/badge.png" \
 
 convert "$work/large.png" "${PNG_OPTIONS[@]}" PNG32:"$OUT/qv_icon_round_large.png"
 convert "$work/large.png" -filter Lanczos -resize 128x128 "${PNG_OPTIONS[@]}" PNG32:"$OUT/qv_icon_round_small.png"
+for size in 48 256; do
+    convert "$work/large.png" -filter Lanczos -resize ${size}x${size} "${PNG_OPTIONS[@]}" \
+        PNG32:"$THEME_OUT/brellomat-$size.png"
+done
 
-identify "$OUT/qv_icon_round_small.png" "$OUT/qv_icon_round_large.png"
+identify "$OUT/qv_icon_round_small.png" "$OUT/qv_icon_round_large.png" "$THEME_OUT"/brellomat-*.png
