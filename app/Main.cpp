@@ -54,6 +54,8 @@ int listOutputPorts()
 
 int main (int argc, char* argv[])
 {
+    useTheParentsConsole();
+
     // Answered before JUCE's single-instance check, without a window or a display.
     const auto request = informationRequest (argc, argv);
 
@@ -67,5 +69,5 @@ int main (int argc, char* argv[])
         return listOutputPorts();
 
     juce::JUCEApplicationBase::createInstance = &juce_CreateApplication;
-    return juce::JUCEApplication::main (argc, (const char**) argv);
+    return runApplication (argc, argv);
 }

@@ -15,6 +15,17 @@ juce::String whyNoDisplay();
     that connection breaks: an update without a window must not depend on a display. */
 void stayOffTheDisplay();
 
+/** Makes --help and the other printed answers reach the console the program was started
+    from. A Windows program with a window has no console of its own: standard output and
+    error that are not redirected go to its parent's console, where there is one. Elsewhere
+    the streams are there already. */
+void useTheParentsConsole();
+
+/** Runs the JUCE application that JUCEApplicationBase::createInstance makes, to its end, and
+    returns its exit status. JUCE takes the arguments from argv on Linux; on Windows it reads
+    them from the process's command line, in UTF-16, itself. */
+int runApplication (int argc, char* argv[]);
+
 /** Whether the stream is a terminal: someone reads it as it comes, and a line can be drawn
     again in place. */
 bool isTerminal (std::FILE* stream);

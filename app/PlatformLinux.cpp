@@ -1,5 +1,7 @@
 #include "Platform.h"
 
+#include <juce_events/juce_events.h>
+
 #include <cstdlib>
 #include <dlfcn.h>
 #include <unistd.h>
@@ -43,6 +45,13 @@ void stayOffTheDisplay()
 {
     // A name that Xlib cannot even parse: it fails at once, without a socket.
     setenv ("DISPLAY", "none", 1);
+}
+
+void useTheParentsConsole() {}
+
+int runApplication (int argc, char* argv[])
+{
+    return juce::JUCEApplicationBase::main (argc, const_cast<const char**> (argv));
 }
 
 bool isTerminal (std::FILE* stream)

@@ -1,7 +1,10 @@
 #include "Platform.h"
 
+#include <juce_events/juce_events.h>
+
 #include <cstdio>
 #include <io.h>
+#include <windows.h>
 
 juce::String whyNoDisplay()
 {
@@ -9,6 +12,33 @@ juce::String whyNoDisplay()
 }
 
 void stayOffTheDisplay() {}
+
+void useTheParentsConsole()
+{
+    // A stream redirected to a file or pipe keeps its target; only one that goes nowhere
+    // is pointed at the parent's console.
+    const auto goesNowhere = [] (DWORD which)
+    {
+        const auto handle = GetStdHandle (which);
+        return handle == nullptr || handle == INVALID_HANDLE_VALUE;
+    };
+    const auto outputFree = goesNowhere (STD_OUTPUT_HANDLE);
+    const auto errorFree = goesNowhere (STD_ERROR_HANDLE);
+
+    if (!(outputFree || errorFree) || !AttachConsole (ATTACH_PARENT_PROCESS))
+        return;
+
+    if (outputFree)
+        std::freopen ("CONOUT$", "w", stdout);
+
+    if (errorFree)
+        std::freopen ("CONOUT$", "w", stderr);
+}
+
+int runApplication (int, char*[])
+{
+    return juce::JUCEApplicationBase::main();
+}
 
 bool isTerminal (std::FILE* stream)
 {

@@ -13,8 +13,17 @@ target_link_libraries(brellomat_juce
         juce::juce_audio_devices
     PUBLIC
         juce::juce_recommended_config_flags
-        juce::pkgconfig_JUCE_IMG_LINUX_DEPS
         ZLIB::ZLIB)
+
+# Debian's JUCE uses the system's libpng and libjpeg in place of its own copies. For Windows
+# scripts/build-windows.sh builds them for the target.
+if(WIN32)
+    find_package(PNG REQUIRED)
+    find_package(JPEG REQUIRED)
+    target_link_libraries(brellomat_juce PUBLIC PNG::PNG JPEG::JPEG)
+else()
+    target_link_libraries(brellomat_juce PUBLIC juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+endif()
 
 target_compile_definitions(brellomat_juce
     PUBLIC

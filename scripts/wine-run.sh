@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Runs a Windows program under Wine: ctest's emulator for the Windows build
+# (CMAKE_CROSSCOMPILING_EMULATOR). Its Wine prefix lives in build/wineprefix, made on first use.
+#   scripts/wine-run.sh <program.exe> [arguments...]
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+export WINEPREFIX="${WINEPREFIX:-$root/build/wineprefix}"
+export WINEDEBUG="${WINEDEBUG:--all}"
+# No dialog offering to download Mono or Gecko when the prefix is made.
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    # Tests run in parallel: one of them makes the prefix, the others wait for it.
+    mkdir -p "$(dirname "$WINEPREFIX")"
+    exec {lock}>"$WINEPREFIX.lock"
+    flock "$lock"
+    [ -f "$WINEPREFIX/system.reg" ] || wineboot --init >/dev/null 2>&1
+    wineserver --wait
+    flock --unlock "$lock"
+fi
+
+exec wine "$@"
