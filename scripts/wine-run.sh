@@ -7,8 +7,9 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 export WINEPREFIX="${WINEPREFIX:-$root/build/wineprefix}"
 export WINEDEBUG="${WINEDEBUG:--all}"
-# No dialog offering to download Mono or Gecko when the prefix is made.
-export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+# No dialog offering to download Mono or Gecko when the prefix is made, and no debugger
+# waiting on a crashed test: it ends, and says so.
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=;winedbg.exe=d}"
 
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
     # Tests run in parallel: one of them makes the prefix, the others wait for it.

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <csignal>
 
+// That the signal itself wakes the message loop, which only Linux does, is tested in
+// linux/StopSignalsWakeUpTests.cpp.
+
 TEST (StopSignalWatch, CatchesTheFirstStopSignalAndCallsBackOnceOnTheMessageThread)
 {
     std::vector<int> calls;
@@ -23,16 +26,4 @@ TEST (StopSignalWatch, CatchesTheFirstStopSignalAndCallsBackOnceOnTheMessageThre
     EXPECT_EQ (calls, std::vector<int> { SIGTERM });
     EXPECT_EQ (StopSignalWatch::nameOf (SIGTERM), "SIGTERM");
     EXPECT_EQ (StopSignalWatch::nameOf (SIGINT), "SIGINT");
-}
-
-TEST (StopSignalWatch, TheSignalItselfWakesTheMessageLoop)
-{
-    std::vector<int> calls;
-    StopSignalWatch watch ([&] (int signalNumber) { calls.push_back (signalNumber); });
-
-    // No timer has to come round first: the pass of the loop right after the signal, which
-    // waits for nothing, delivers it.
-    std::raise (SIGINT);
-    dispatchReadyMessages();
-    EXPECT_EQ (calls, std::vector<int> { SIGINT });
 }
