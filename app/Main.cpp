@@ -1,6 +1,6 @@
 #include "Application.h"
-#include "CommandLineOptions.h"
 #include "Platform.h"
+#include "core/CommandLineOptions.h"
 #include "transport/MidiService.h"
 
 #include <cstdio>

@@ -12,7 +12,7 @@
 // through a virtual port: form=… status=… wall_ms=… first_message_ms=… cpu_ms=… cpu_pct=…
 // peak_rss_mb=… The first message is timed from just before the process is started.
 
-#include "app/ProcessState.h"
+#include "core/ProcessState.h"
 #include "firmware/OrbelundFirmwareClass.h"
 #include "transport/MidiInterfaceClass.h"
 #include "transport/VirtualMidiService.h"

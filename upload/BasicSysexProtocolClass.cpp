@@ -1,5 +1,5 @@
 #include "BasicSysexProtocolClass.h"
-#include "app/ProcessState.h"
+#include "core/ProcessState.h"
 #include "firmware/SysexImageCheck.h"
 
 BasicSysexProtocolClass::BasicSysexProtocolClass (InterfaceBaseClass* transportToUse, FirmwareBaseClass* imageToSend)
