@@ -85,11 +85,15 @@ CommandLineOptions readCommandLine (const juce::String& commandLine)
 {
     CommandLineOptions options;
 
+    // Each option is searched for in the whole line, not read argument by argument, on purpose:
+    // command lines written for the updater over the years, options in any order, keep their meaning.
     const auto file = nameOf (Option::file);
     options.fileOption = commandLine.containsWholeWordIgnoreCase (file);
 
     if (options.fileOption)
     {
+        // Deliberately the rest of the line, options included: a path may hold blanks and anything
+        // else, and "--file <path>" last is the form that scripts and the help give.
         options.fileName = commandLine.fromFirstOccurrenceOf (file, false, true).trim();
 
         // JUCE joins the arguments with blanks and wraps one that holds a blank in double

@@ -79,7 +79,7 @@ ContentComp::~ContentComp()
     // The protocol goes first: its destructor ends the upload thread while everything the
     // thread uses still exists.
     delete protocol;
-    deleteAllChildren();
+    deleteAllChildren(); // the transport among them, only now that the thread has ended
     delete firmware;
     delete helpWindow;
 
@@ -161,8 +161,8 @@ void ContentComp::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
     if (source == midiInterface)
     {
-        // Between the start and the end of an upload the upload thread owns the selector's
-        // enabled state; a change of port then flips it rather than forcing it on.
+        // Deliberately a flip, not an enable: between the start and the end of an upload the upload
+        // thread owns the selector's enabled state and disables it again before each message.
         if (progress == 0.0 || progress == ProtocolBaseClass::Done)
             midiInterface->setEnabled (true);
         else
