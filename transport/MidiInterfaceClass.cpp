@@ -57,7 +57,7 @@ juce::StringArray MidiInterfaceClass::namesOf (const juce::Array<juce::MidiDevic
 
 MidiInterfaceClass::~MidiInterfaceClass()
 {
-    deleteAllChildren();
+    deleteAllChildren(); // the selectors and labels: plain owning pointers, deliberately, as the panel's children
     delete midiInput.exchange (nullptr);
 
     const juce::ScopedLock sl (outputLock);
@@ -73,6 +73,8 @@ int MidiInterfaceClass::Tx (const void* data, unsigned long length)
     if (midiOutput != nullptr && length > 0)
         midiOutput->sendMessageNow (juce::MidiMessage (data, (int) length, 0));
 
+    // Always 0, deliberately: a send reports nothing back, so the protocols ignore the result
+    // and ask IsOutputPresent between messages instead.
     return 0;
 }
 

@@ -1,8 +1,8 @@
 #include "ContentComp.h"
-#include "app/Alerts.h"
-#include "app/CommandLineOptions.h"
-#include "app/OutputPortChoice.h"
-#include "app/ProcessState.h"
+#include "core/Alerts.h"
+#include "core/CommandLineOptions.h"
+#include "core/OutputPortChoice.h"
+#include "core/ProcessState.h"
 #include "firmware/FirmwareFormFileClass.h"
 #include "firmware/OrbelundFirmwareClass.h"
 #include "ui/WindowColours.h"
@@ -104,7 +104,7 @@ ContentComp::~ContentComp()
     // The protocol goes first: its destructor ends the upload thread while everything the
     // thread uses still exists.
     delete protocol;
-    deleteAllChildren();
+    deleteAllChildren(); // the transport among them, only now that the thread has ended
     delete firmware;
     delete helpWindow;
 
@@ -187,8 +187,8 @@ void ContentComp::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
     if (source == midiInterface)
     {
-        // Between the start and the end of an upload the upload thread owns the selector's
-        // enabled state; a change of port then flips it rather than forcing it on.
+        // Deliberately a flip, not an enable: between the start and the end of an upload the upload
+        // thread owns the selector's enabled state and disables it again before each message.
         if (progress == 0.0 || progress == ProtocolBaseClass::Done)
             midiInterface->setEnabled (true);
         else

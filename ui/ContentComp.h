@@ -43,7 +43,8 @@ private:
     juce::TooltipWindow tooltipWindow { nullptr, 700 };
     OrbelundHelpWindowClass* helpWindow = nullptr; // owned
     MainWindow* ownerWindow;
-    // Children, deleted with deleteAllChildren.
+    // Children, owned through plain pointers and deleted by deleteAllChildren after the protocol, deliberately:
+    // the destructor's order keeps the transport alive until the upload thread has ended.
     MidiInterfaceClass* midiInterface = nullptr;
     juce::TextButton* updateButton = nullptr;
     juce::ProgressBar* progressBar = nullptr;

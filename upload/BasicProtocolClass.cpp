@@ -1,5 +1,5 @@
 #include "BasicProtocolClass.h"
-#include "app/ProcessState.h"
+#include "core/ProcessState.h"
 
 BasicProtocolClass::BasicProtocolClass (InterfaceBaseClass* transportToUse, FirmwareBaseClass* imageToSend)
     : ProtocolBaseClass (transportToUse, imageToSend)

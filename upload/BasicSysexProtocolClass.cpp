@@ -1,5 +1,5 @@
 #include "BasicSysexProtocolClass.h"
-#include "app/ProcessState.h"
+#include "core/ProcessState.h"
 #include "firmware/SysexImageCheck.h"
 
 BasicSysexProtocolClass::BasicSysexProtocolClass (InterfaceBaseClass* transportToUse, FirmwareBaseClass* imageToSend)
@@ -59,7 +59,9 @@ void BasicSysexProtocolClass::pauseAfterMessage (juce::uint32 messageLength)
 {
     // Polled rather than slept in one go, and measured from the moment the send returned, so
     // a thread held up before or during the send can never shorten the gap the pedal sees.
-    // An exit request ends it at once: nothing is sent after it anyway.
+    // The 2 ms step is deliberate: an exit request (the close button, a stop signal) ends the
+    // pause within one step, nothing being sent after it anyway, and the pause ends at the
+    // first poll past its limit, never before it.
     const auto limit = pauseLimit (messageLength, image->getFullSpeed() != 0);
 
     while (QvTimeElapsed (txTime) < limit && !threadShouldExit())

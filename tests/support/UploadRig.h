@@ -3,7 +3,7 @@
 #include "Listeners.h"
 #include "MessageLoop.h"
 #include "VirtualPorts.h"
-#include "app/ProcessState.h"
+#include "core/ProcessState.h"
 #include "firmware/FirmwareBaseClass.h"
 #include "transport/MidiInterfaceClass.h"
 

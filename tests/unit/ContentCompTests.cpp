@@ -1,4 +1,4 @@
-#include "app/Alerts.h"
+#include "core/Alerts.h"
 #include "support/PanelProbe.h"
 #include "support/UploadRig.h"
 

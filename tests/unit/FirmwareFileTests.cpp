@@ -1,4 +1,4 @@
-#include "app/Alerts.h"
+#include "core/Alerts.h"
 #include "firmware/FirmwareFormFileClass.h"
 #include "firmware/OrbelundFirmwareClass.h"
 #include "support/Listeners.h"
