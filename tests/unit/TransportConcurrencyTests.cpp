@@ -54,7 +54,15 @@ TEST (TransportConcurrency, SwitchingPortsWhileSending)
             juce::Thread::yield();
     }
 
+    // On a busy machine the sender may not have run at all yet: it stops once a send begun
+    // after this last opening has returned, so that something was recorded. The message loop
+    // is not run: the selector's own notification would close the port once more.
     midi.openOutputDevice (1);
+    const auto sentBeforeLastOpening = sender.sent.load();
+
+    for (int waited = 0; sender.sent <= sentBeforeLastOpening + 1 && waited < 10000; ++waited)
+        juce::Thread::sleep (1);
+
     sender.stopThread (5000);
 
     std::set<int> seen;
@@ -73,7 +81,7 @@ TEST (TransportConcurrency, SwitchingPortsWhileSending)
         }
     }
 
-    EXPECT_FALSE (seen.empty());
+    ASSERT_FALSE (seen.empty());
     EXPECT_LT (*seen.rbegin(), sender.sent.load());
     EXPECT_EQ (ports.service.getEvents().size(), 3000 / 3 * 4 + 1); // every open had its close
 }
