@@ -20,6 +20,8 @@ juce::Label* makeLabel (juce::Component& parent, const juce::String& text)
 ContentComp::ContentComp (MainWindow* owner, juce::String commandLine)
     : ownerWindow (owner)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     // The order matters: the options are read once the protocol exists and before the
     // labels are composed, and the panel listens to the protocol finally in use.
     helpWindow = new OrbelundHelpWindowClass();
@@ -76,6 +78,8 @@ ContentComp::ContentComp (MainWindow* owner, juce::String commandLine)
 
 ContentComp::~ContentComp()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     // The protocol goes first: its destructor ends the upload thread while everything the
     // thread uses still exists.
     delete protocol;
@@ -90,6 +94,8 @@ ContentComp::~ContentComp()
 
 bool ContentComp::LoadFirmwareFromFile (juce::String fileName)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     auto* fileImage = new FirmwareFormFileClass (fileName);
 
     if (fileImage->getCodePtr() == nullptr)
@@ -122,6 +128,8 @@ void ContentComp::applyConnectionRule (bool colourFirst)
 
 void ContentComp::resized()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     const int w = getWidth();
 
     versionLabel->setBounds (10, 15, w - 20, 50);
@@ -137,6 +145,8 @@ void ContentComp::resized()
 
 void ContentComp::buttonClicked (juce::Button* button)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (button == updateButton)
     {
         if (midiInterface->IsConnected())
@@ -159,6 +169,8 @@ void ContentComp::buttonClicked (juce::Button* button)
 
 void ContentComp::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (source == midiInterface)
     {
         // Between the start and the end of an upload the upload thread owns the selector's
