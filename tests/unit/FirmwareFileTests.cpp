@@ -2,6 +2,7 @@
 #include "firmware/FirmwareFormFileClass.h"
 #include "firmware/OrbelundFirmwareClass.h"
 #include "support/Listeners.h"
+#include "support/TempFolder.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -12,13 +13,6 @@
 
 namespace
 {
-struct TempFolder
-{
-    TempFolder() { folder.createDirectory(); }
-    ~TempFolder() { folder.deleteRecursively(); }
-    juce::File folder = juce::File::createTempFile ("firmware-files");
-};
-
 const char* const notFoundMessage = "A firmware file was specified, but it could not be found.\n"
                                     " The application will use the build-in firmware version.";
 
