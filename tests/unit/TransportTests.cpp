@@ -535,8 +535,8 @@ TEST (TransportRx, ReadsAcrossTheEndOfTheRing)
         ASSERT_EQ (transport.read (100), filler);
     }
 
-    transport.arrive ({ 0x90, 0x3c }); // positions 252, 253
-    EXPECT_EQ (transport.read (2), (Bytes { 0x90, 0x3c }));
+    transport.arrive ({ 0xc0, 0x05 }); // positions 252, 253
+    EXPECT_EQ (transport.read (2), (Bytes { 0xc0, 0x05 }));
     transport.arrive ({ 0xf0, 0x11, 0x22, 0xf7 }); // positions 254, 255, 0, 1
     EXPECT_EQ (transport.read (10), (Bytes { 0xf0, 0x11, 0x22, 0xf7 }));
 }
