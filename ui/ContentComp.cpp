@@ -44,6 +44,8 @@ void restProgress (juce::ProgressBar& bar)
 ContentComp::ContentComp (MainWindow* owner, juce::String commandLine)
     : ownerWindow (owner)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     // The order matters: the options are read once the protocol exists and before the
     // labels are composed, and the panel listens to the protocol finally in use.
     helpWindow = new OrbelundHelpWindowClass();
@@ -101,6 +103,8 @@ ContentComp::ContentComp (MainWindow* owner, juce::String commandLine)
 
 ContentComp::~ContentComp()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     // The protocol goes first: its destructor ends the upload thread while everything the
     // thread uses still exists.
     delete protocol;
@@ -115,6 +119,8 @@ ContentComp::~ContentComp()
 
 bool ContentComp::LoadFirmwareFromFile (juce::String fileName)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     auto* fileImage = new FirmwareFormFileClass (fileName);
 
     if (fileImage->getCodePtr() == nullptr)
@@ -147,6 +153,8 @@ void ContentComp::applyConnectionRule (bool colourFirst)
 
 void ContentComp::resized()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     const int w = getWidth();
 
     versionLabel->setBounds (10, 15, w - 20, 50);
@@ -162,6 +170,8 @@ void ContentComp::resized()
 
 void ContentComp::buttonClicked (juce::Button* button)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (button == updateButton)
     {
         if (midiInterface->IsConnected())
@@ -185,6 +195,8 @@ void ContentComp::buttonClicked (juce::Button* button)
 
 void ContentComp::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (source == midiInterface)
     {
         // Deliberately a flip, not an enable: between the start and the end of an upload the upload

@@ -13,8 +13,9 @@ class MainWindow;
     window, reads the command line while it is built, starts the upload when the update
     button is pressed and mirrors connection and progress into its widgets.
 
-    Every member function runs on the message thread. The upload thread reaches the panel
-    only through the protocol's change messages and the transport's enabled state.
+    Every member function runs on the message thread, and asserts it. The upload thread
+    reaches the panel only through the protocol's change messages and the transport's
+    enabled state.
 */
 class ContentComp : public juce::Component, public juce::Button::Listener, public juce::ChangeListener
 {

@@ -10,6 +10,8 @@ BasicSysexProtocolClass::BasicSysexProtocolClass (InterfaceBaseClass* transportT
 
 BasicSysexProtocolClass::~BasicSysexProtocolClass()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     // No time limit: once asked to exit, the thread ends as soon as the send under way has
     // returned (the pause and every wait for the message thread give up at once), and a
     // thread killed in the middle of a send would leave the pedal half a message.
@@ -18,6 +20,8 @@ BasicSysexProtocolClass::~BasicSysexProtocolClass()
 
 void BasicSysexProtocolClass::Upload()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     const bool running = isThreadRunning();
     const juce::ScopedLock sl (progressLock);
 
@@ -70,6 +74,8 @@ void BasicSysexProtocolClass::pauseAfterMessage (juce::uint32 messageLength)
 
 void BasicSysexProtocolClass::run()
 {
+    jassert (!juce::MessageManager::existsAndIsCurrentThread()); // it sleeps and takes the message-thread lock
+
     const juce::uint32 size = image->getSize();
     const unsigned char* const first = image->getCodePtr();
     dataPtr = first;

@@ -1,7 +1,9 @@
 #include "core/Alerts.h"
 #include "firmware/FirmwareFormFileClass.h"
 #include "firmware/OrbelundFirmwareClass.h"
+#include "support/Bytes.h"
 #include "support/Listeners.h"
+#include "support/TempFolder.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -12,12 +14,8 @@
 
 namespace
 {
-struct TempFolder
-{
-    TempFolder() { folder.createDirectory(); }
-    ~TempFolder() { folder.deleteRecursively(); }
-    juce::File folder = juce::File::createTempFile ("firmware-files");
-};
+// The bytes of a small file; written as bytes, since a juce::String holds text.
+const Bytes smallFile { 0xf0, 0x01, 0xf7 };
 
 const char* const notFoundMessage = "A firmware file was specified, but it could not be found.\n"
                                     " The application will use the build-in firmware version.";
@@ -79,7 +77,7 @@ TEST (FirmwareFile, ProductIsTheFileNameWithoutExtension)
     for (const auto& [name, product] : cases)
     {
         const auto file = temp.folder.getChildFile (name);
-        ASSERT_TRUE (file.replaceWithText ("\xf0\x01\xf7"));
+        ASSERT_TRUE (file.replaceWithData (smallFile.data(), smallFile.size()));
 
         FirmwareFormFileClass image (file.getFullPathName());
         EXPECT_EQ (image.getProduct(), product) << name;
@@ -172,14 +170,14 @@ TEST (FirmwareFile, UnreadableFileRaisesTheCouldNotBeReadAlert)
 {
     TempFolder temp;
     const auto locked = temp.folder.getChildFile ("locked.syx");
-    ASSERT_TRUE (locked.replaceWithText ("\xf0\x01\xf7"));
+    ASSERT_TRUE (locked.replaceWithData (smallFile.data(), smallFile.size()));
     ASSERT_EQ (chmod (locked.getFullPathName().toRawUTF8(), 0), 0);
 
     // A file that is there, in a folder whose entries may not be looked up.
     const auto closedFolder = temp.folder.getChildFile ("closed");
     ASSERT_TRUE (closedFolder.createDirectory());
     const auto hidden = closedFolder.getChildFile ("fw.syx");
-    ASSERT_TRUE (hidden.replaceWithText ("\xf0\x01\xf7"));
+    ASSERT_TRUE (hidden.replaceWithData (smallFile.data(), smallFile.size()));
     ASSERT_EQ (chmod (closedFolder.getFullPathName().toRawUTF8(), 0), 0);
 
     PermissionsHonoured permissionsHonoured;
