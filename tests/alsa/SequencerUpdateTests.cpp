@@ -366,11 +366,18 @@ TEST_P (PortChangeBeforeTheChoice, FirmwareGoesToThePortOfThatNameOrNowhere)
 
     pickOutputPort (window, chosenId);
     auto* reached = c.reachesChosen ? pedals.at (c.chosen).get() : nullptr;
+    const auto anySent = [&]
+    {
+        for (const auto& [name, pedal] : pedals)
+            if (!pedal->messages().empty())
+                return true;
+        return false;
+    };
 
     if (reached != nullptr)
     {
         ASSERT_TRUE (waitUntil ([&] { return updateButtonIsGreen (window); }, 120000)) << "no port opened";
-        pressUpdateButton (window);
+        ASSERT_TRUE (pressUpdateButtonUntil (window, anySent)) << "the update did not start";
     }
     else
     {
@@ -384,7 +391,7 @@ TEST_P (PortChangeBeforeTheChoice, FirmwareGoesToThePortOfThatNameOrNowhere)
         reached = pedals.at (c.atStart.front()).get();
         pickOutputPort (window, before.at (c.atStart.front()));
         ASSERT_TRUE (waitUntil ([&] { return updateButtonIsGreen (window); }, 120000)) << "no port opened";
-        pressUpdateButton (window);
+        ASSERT_TRUE (pressUpdateButtonUntil (window, anySent)) << "the update did not start";
     }
 
     const auto receivedCounts = [&]

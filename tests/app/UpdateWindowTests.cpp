@@ -22,7 +22,9 @@ TEST (UpdateWindow, PickPortTwoAndPressUpdate)
     EXPECT_FALSE (updateButtonIsGreen (window));
     pickOutputPort (window, 2);
     ASSERT_TRUE (waitUntil ([&] { return updateButtonIsGreen (window); })) << app.standardError();
-    pressUpdateButton (window);
+    ASSERT_TRUE (pressUpdateButtonUntil (window, [&]
+                                         { return capture.hasFile (1) || capture.hasFile (2) || capture.hasFile (3); }))
+        << app.standardError();
 
     ASSERT_TRUE (waitUntil ([&] { return capture.messagesOf (2).size() == 297; }, 120000)) << app.standardError();
 

@@ -111,6 +111,22 @@ void pressUpdateButton (const std::string& window)
     clickAt (window, "update_button");
 }
 
+bool pressUpdateButtonUntil (const std::string& window, const std::function<bool()>& started)
+{
+    // A press that was not taken leaves the button enabled and nothing sent, so pressing
+    // again is safe; one that was taken disables the button until the update ends, so a
+    // press that comes while the first message is still on its way does nothing.
+    for (int attempt = 0; attempt < 5; ++attempt)
+    {
+        pressUpdateButton (window);
+
+        if (waitUntil (started, 20000))
+            return true;
+    }
+
+    return false;
+}
+
 void pressHelpButton (const std::string& window)
 {
     clickAt (window, "help_button");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 /** The app's windows on the X display, found and read with xdotool, xprop and xwininfo and
@@ -33,6 +34,10 @@ void pressCloseButton (const std::string& window);
 void pressUpdateButton (const std::string& window);
 void pressHelpButton (const std::string& window);
 void pickOutputPort (const std::string& window, int port);
+
+/** Presses the update button until the update has started, as the condition tells (the first
+    message sent): a slow machine now and then loses a click. False if it never started. */
+bool pressUpdateButtonUntil (const std::string& window, const std::function<bool()>& started);
 
 /** Whether the update button shows green, the colour of an open output port (else red). */
 bool updateButtonIsGreen (const std::string& window);
