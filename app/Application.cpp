@@ -1,10 +1,10 @@
 #include "Application.h"
-#include "CommandLineOptions.h"
 #include "HeadlessUpdate.h"
 #include "MainWindow.h"
 #include "Platform.h"
-#include "ProcessState.h"
 #include "StopSignals.h"
+#include "core/CommandLineOptions.h"
+#include "core/ProcessState.h"
 
 #include <cstdio>
 

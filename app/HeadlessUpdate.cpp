@@ -1,8 +1,8 @@
 #include "HeadlessUpdate.h"
-#include "Alerts.h"
-#include "OutputPortChoice.h"
-#include "ProcessState.h"
 #include "StopSignals.h"
+#include "core/Alerts.h"
+#include "core/OutputPortChoice.h"
+#include "core/ProcessState.h"
 #include "firmware/FirmwareFormFileClass.h"
 #include "firmware/OrbelundFirmwareClass.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CommandLineOptions.h"
 #include "UploadReport.h"
+#include "core/CommandLineOptions.h"
 #include "firmware/FirmwareBaseClass.h"
 #include "transport/MidiInterfaceClass.h"
 #include "upload/BasicSysexProtocolClass.h"

@@ -1,6 +1,6 @@
 #include "Application.h"
-#include "CommandLineOptions.h"
 #include "Platform.h"
+#include "core/CommandLineOptions.h"
 #include "transport/MidiService.h"
 
 #include <cstdio>
@@ -12,27 +12,6 @@ juce::JUCEApplicationBase* juce_CreateApplication()
 
 namespace
 {
-/** --help, -h or --list-ports among the arguments before any --file (whose path may be
-    anything), or an empty text. */
-juce::String informationRequest (int argc, char* argv[])
-{
-    for (int i = 1; i < argc; ++i)
-    {
-        const juce::String argument (juce::CharPointer_UTF8 (argv[i]));
-
-        if (argument.equalsIgnoreCase ("--file"))
-            break;
-
-        if (argument.equalsIgnoreCase ("--help") || argument == "-h")
-            return "--help";
-
-        if (argument.equalsIgnoreCase ("--list-ports"))
-            return "--list-ports";
-    }
-
-    return {};
-}
-
 int listOutputPorts()
 {
     const juce::ScopedJuceInitialiser_GUI juceInitialiser;
@@ -56,16 +35,21 @@ int main (int argc, char* argv[])
 {
     useTheParentsConsole();
 
-    // Answered before JUCE's single-instance check, without a window or a display.
-    const auto request = informationRequest (argc, argv);
+    juce::StringArray arguments;
 
-    if (request == "--help")
+    for (int i = 1; i < argc; ++i)
+        arguments.add (juce::String (juce::CharPointer_UTF8 (argv[i])));
+
+    // Answered before JUCE's single-instance check, without a window or a display.
+    const auto request = informationRequest (arguments);
+
+    if (request == Option::help)
     {
         std::printf ("%s", commandLineHelp().toRawUTF8());
         return 0;
     }
 
-    if (request == "--list-ports")
+    if (request == Option::listPorts)
         return listOutputPorts();
 
     juce::JUCEApplicationBase::createInstance = &juce_CreateApplication;

@@ -1,5 +1,5 @@
 #include "MainWindow.h"
-#include "ProcessState.h"
+#include "core/ProcessState.h"
 #include "ui/ContentComp.h"
 #include "ui/WindowColours.h"
 

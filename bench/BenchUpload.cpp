@@ -18,7 +18,7 @@
 // wakeups_per_s=… and one line per thread: thread=… cpu_s=… wakeups_per_s=… A wake-up is a
 // context switch, voluntary or not, as /proc counts them per thread.
 
-#include "app/ProcessState.h"
+#include "core/ProcessState.h"
 #include "firmware/OrbelundFirmwareClass.h"
 #include "transport/MidiInterfaceClass.h"
 #include "transport/VirtualMidiService.h"

@@ -33,7 +33,12 @@ target_compile_definitions(brellomat_juce
         JUCE_WEB_BROWSER=0
         JUCE_USE_CURL=0
         JUCE_DISPLAY_SPLASH_SCREEN=0
-        JUCE_REPORT_APP_USAGE=0)
+        JUCE_REPORT_APP_USAGE=0
+        # jassert and JUCE_ASSERT_MESSAGE_THREAD stay in every build type, JUCE's and the
+        # project's alike: a failed one writes "JUCE Assertion failure in <file>:<line>"
+        # through juce::Logger (standard error unless a logger is set) and goes on. The test
+        # executables set a logger that turns the line into a test failure.
+        JUCE_LOG_ASSERTIONS=1)
 
 # Whoever links the library sees the module headers and the same configuration,
 # without compiling the module sources again.

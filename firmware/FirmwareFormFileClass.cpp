@@ -1,5 +1,5 @@
 #include "FirmwareFormFileClass.h"
-#include "app/Alerts.h"
+#include "core/Alerts.h"
 
 #include <filesystem>
 

@@ -16,22 +16,25 @@ trap 'kill $app $XVFB_PID 2>/dev/null; rm -rf "$capture"' EXIT
 BRELLOMAT_VIRTUAL_MIDI=3 BRELLOMAT_CAPTURE_DIR="$capture" "$APP" &
 app=$!
 window=$(xdotool search --sync --name '^Plinx version' | head -n 1)
-click() { xdotool mousemove --window "$window" "$1" "$2" click 1; sleep 0.5; }
+# The points the tests click too.
+source "$ROOT/tests/support/window-points.sh"
+click() { xdotool mousemove --window "$window" $1 click 1; sleep 0.5; }
 shot() { import -window "$1" "$ROOT/docs/$2"; }
+read -r port_x port_y <<< "$first_port"
 
 sleep 1
 shot "$window" main-window.png
-click 300 350                         # the window's background
+click "300 350"                       # the window's background
 xdotool key Tab Tab; sleep 0.5        # the keyboard focus to the port selector, then the help button
 shot "$window" keyboard-focus.png
-click 300 170; click 100 258          # port 2
-click 588 260                         # update
+click "$output_selector"; click "$port_x $((port_y + port_step))" # port 2
+click "$update_button"
 sleep 6
 shot "$window" uploading.png
 while [ "$(wc -l < "$capture/out-2.tsv")" -lt 297 ]; do sleep 0.5; done
 sleep 1
 shot "$window" completed.png
-click 588 70                          # help
+click "$help_button"
 help=$(xdotool search --sync --onlyvisible --name '^Firmware Update Help$' | head -n 1)
 xdotool mousemove --window "$help" 12 120 mousedown 1 mousemove --window "$help" 150 170 mouseup 1
 sleep 0.5                             # a few lines selected by a drag

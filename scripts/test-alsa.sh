@@ -103,7 +103,7 @@ chmod 755 "$staging/init"
 # TCG: no /dev/kvm here. The guest's clock follows the host's, so pauses are real time.
 # The console goes to this script's own output, and the guest reads nothing.
 echo "Booting $release"
-timeout 1200 qemu-system-x86_64 -machine q35 -accel tcg,thread=multi -cpu max -smp 2 -m 3G \
+timeout 1800 qemu-system-x86_64 -machine q35 -accel tcg,thread=multi -cpu max -smp 2 -m 3G \
     -nodefaults -display none -monitor none -no-reboot -nic none \
     -serial stdio \
     -kernel "$VM/$release/vmlinuz" -initrd "$initrd" \

@@ -5,6 +5,8 @@ MidiInterfaceClass::MidiInterfaceClass (bool withOutputSelector, bool withInputS
       hasInputSelector (withInputSelector),
       hasOutputSelector (withOutputSelector)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (hasOutputSelector)
     {
         outputDevices = midiService.getOutputDevices();
@@ -57,7 +59,9 @@ juce::StringArray MidiInterfaceClass::namesOf (const juce::Array<juce::MidiDevic
 
 MidiInterfaceClass::~MidiInterfaceClass()
 {
-    deleteAllChildren();
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    deleteAllChildren(); // the selectors and labels: plain owning pointers, deliberately, as the panel's children
     delete midiInput.exchange (nullptr);
 
     const juce::ScopedLock sl (outputLock);
@@ -73,6 +77,8 @@ int MidiInterfaceClass::Tx (const void* data, unsigned long length)
     if (midiOutput != nullptr && length > 0)
         midiOutput->sendMessageNow (juce::MidiMessage (data, (int) length, 0));
 
+    // Always 0, deliberately: a send reports nothing back, so the protocols ignore the result
+    // and ask IsOutputPresent between messages instead.
     return 0;
 }
 
@@ -121,6 +127,8 @@ void MidiInterfaceClass::handleIncomingMidiMessage (juce::MidiInput*, const juce
 //==============================================================================
 bool MidiInterfaceClass::IsConnected()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     const bool outputOpen = midiOutput != nullptr; // written only on this (message) thread
     const bool inputOpen = midiInput.load() != nullptr;
 
@@ -138,11 +146,15 @@ bool MidiInterfaceClass::IsConnected()
 
 int MidiInterfaceClass::getHeight()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     return hasOutputSelector && hasInputSelector ? 100 : 50;
 }
 
 void MidiInterfaceClass::resized()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (outputSelector != nullptr)
         outputSelector->setBounds (0, 20, outputSelector->getParentWidth(), 30);
 
@@ -153,6 +165,8 @@ void MidiInterfaceClass::resized()
 //==============================================================================
 void MidiInterfaceClass::setOutputDevice (int id)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     outputSelector->setSelectedId (id, juce::sendNotificationAsync);
     sendChangeMessage();
     openOutputDevice (id);
@@ -160,6 +174,8 @@ void MidiInterfaceClass::setOutputDevice (int id)
 
 void MidiInterfaceClass::setInputDevice (int id)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     inputSelector->setSelectedId (id, juce::sendNotificationAsync);
     sendChangeMessage();
     openInputDevice (id);
@@ -167,6 +183,8 @@ void MidiInterfaceClass::setInputDevice (int id)
 
 void MidiInterfaceClass::openOutputDevice (int id)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     const juce::ScopedLock sl (outputLock);
 
     delete midiOutput;
@@ -181,6 +199,8 @@ void MidiInterfaceClass::openOutputDevice (int id)
 
 void MidiInterfaceClass::openInputDevice (int id)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     delete midiInput.exchange (nullptr);
 
     if (juce::isPositiveAndNotGreaterThan (id, numInputDevices))
@@ -195,6 +215,8 @@ void MidiInterfaceClass::openInputDevice (int id)
 
 void MidiInterfaceClass::setOutputDisconnected()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     const juce::ScopedLock sl (outputLock);
     delete midiOutput;
     midiOutput = nullptr;
@@ -202,6 +224,8 @@ void MidiInterfaceClass::setOutputDisconnected()
 
 void MidiInterfaceClass::setInputDisconnected()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (auto* input = midiInput.exchange (nullptr))
     {
         input->stop();
@@ -211,6 +235,8 @@ void MidiInterfaceClass::setInputDisconnected()
 
 void MidiInterfaceClass::comboBoxChanged (juce::ComboBox* box)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (box == outputSelector)
     {
         const auto id = outputSelector->getSelectedId();

@@ -13,9 +13,9 @@
     that device has gone: never another device that has taken its place in the list.
 
     Threads: construction, destruction, the selectors, the opening and closing of ports,
-    IsConnected, getHeight and resized run on the message thread; Tx and IsOutputPresent on
-    the upload thread;
-    handleIncomingMidiMessage on the MIDI service's thread; Rx on one thread at a time.
+    IsConnected, getHeight and resized run on the message thread, and assert it; Tx and
+    IsOutputPresent on the upload thread; handleIncomingMidiMessage on the MIDI service's
+    thread; Rx on one thread at a time.
 */
 class MidiInterfaceClass : public InterfaceBaseClass, public juce::ComboBox::Listener, public juce::MidiInputCallback
 {

@@ -1,8 +1,8 @@
 #include "ContentComp.h"
-#include "app/Alerts.h"
-#include "app/CommandLineOptions.h"
-#include "app/OutputPortChoice.h"
-#include "app/ProcessState.h"
+#include "core/Alerts.h"
+#include "core/CommandLineOptions.h"
+#include "core/OutputPortChoice.h"
+#include "core/ProcessState.h"
 #include "firmware/FirmwareFormFileClass.h"
 #include "firmware/OrbelundFirmwareClass.h"
 #include "ui/WindowColours.h"
@@ -44,6 +44,8 @@ void restProgress (juce::ProgressBar& bar)
 ContentComp::ContentComp (MainWindow* owner, juce::String commandLine)
     : ownerWindow (owner)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     // The order matters: the options are read once the protocol exists and before the
     // labels are composed, and the panel listens to the protocol finally in use.
     helpWindow = new OrbelundHelpWindowClass();
@@ -101,10 +103,12 @@ ContentComp::ContentComp (MainWindow* owner, juce::String commandLine)
 
 ContentComp::~ContentComp()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     // The protocol goes first: its destructor ends the upload thread while everything the
     // thread uses still exists.
     delete protocol;
-    deleteAllChildren();
+    deleteAllChildren(); // the transport among them, only now that the thread has ended
     delete firmware;
     delete helpWindow;
 
@@ -115,6 +119,8 @@ ContentComp::~ContentComp()
 
 bool ContentComp::LoadFirmwareFromFile (juce::String fileName)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     auto* fileImage = new FirmwareFormFileClass (fileName);
 
     if (fileImage->getCodePtr() == nullptr)
@@ -147,6 +153,8 @@ void ContentComp::applyConnectionRule (bool colourFirst)
 
 void ContentComp::resized()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     const int w = getWidth();
 
     versionLabel->setBounds (10, 15, w - 20, 50);
@@ -162,6 +170,8 @@ void ContentComp::resized()
 
 void ContentComp::buttonClicked (juce::Button* button)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (button == updateButton)
     {
         if (midiInterface->IsConnected())
@@ -185,10 +195,12 @@ void ContentComp::buttonClicked (juce::Button* button)
 
 void ContentComp::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (source == midiInterface)
     {
-        // Between the start and the end of an upload the upload thread owns the selector's
-        // enabled state; a change of port then flips it rather than forcing it on.
+        // Deliberately a flip, not an enable: between the start and the end of an upload the upload
+        // thread owns the selector's enabled state and disables it again before each message.
         if (progress == 0.0 || progress == ProtocolBaseClass::Done)
             midiInterface->setEnabled (true);
         else

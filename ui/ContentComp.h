@@ -13,8 +13,9 @@ class MainWindow;
     window, reads the command line while it is built, starts the upload when the update
     button is pressed and mirrors connection and progress into its widgets.
 
-    Every member function runs on the message thread. The upload thread reaches the panel
-    only through the protocol's change messages and the transport's enabled state.
+    Every member function runs on the message thread, and asserts it. The upload thread
+    reaches the panel only through the protocol's change messages and the transport's
+    enabled state.
 */
 class ContentComp : public juce::Component, public juce::Button::Listener, public juce::ChangeListener
 {
@@ -43,7 +44,8 @@ private:
     juce::TooltipWindow tooltipWindow { nullptr, 700 };
     OrbelundHelpWindowClass* helpWindow = nullptr; // owned
     MainWindow* ownerWindow;
-    // Children, deleted with deleteAllChildren.
+    // Children, owned through plain pointers and deleted by deleteAllChildren after the protocol, deliberately:
+    // the destructor's order keeps the transport alive until the upload thread has ended.
     MidiInterfaceClass* midiInterface = nullptr;
     juce::TextButton* updateButton = nullptr;
     juce::ProgressBar* progressBar = nullptr;

@@ -1,5 +1,5 @@
 #include "BasicProtocolClass.h"
-#include "app/ProcessState.h"
+#include "core/ProcessState.h"
 
 BasicProtocolClass::BasicProtocolClass (InterfaceBaseClass* transportToUse, FirmwareBaseClass* imageToSend)
     : ProtocolBaseClass (transportToUse, imageToSend)
@@ -8,11 +8,15 @@ BasicProtocolClass::BasicProtocolClass (InterfaceBaseClass* transportToUse, Firm
 
 BasicProtocolClass::~BasicProtocolClass()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     stopThread (2000);
 }
 
 void BasicProtocolClass::Upload()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (isThreadRunning())
     {
         if (uploadProgress == 1.0)
@@ -36,6 +40,8 @@ void BasicProtocolClass::Upload()
 
 void BasicProtocolClass::run()
 {
+    jassert (!juce::MessageManager::existsAndIsCurrentThread()); // it sleeps and takes the message-thread lock
+
     dataPtr = image->getCodePtr();
 
     while (!threadShouldExit())

@@ -1,5 +1,5 @@
 #include "BasicSysexProtocolClass.h"
-#include "app/ProcessState.h"
+#include "core/ProcessState.h"
 #include "firmware/SysexImageCheck.h"
 
 BasicSysexProtocolClass::BasicSysexProtocolClass (InterfaceBaseClass* transportToUse, FirmwareBaseClass* imageToSend)
@@ -10,6 +10,8 @@ BasicSysexProtocolClass::BasicSysexProtocolClass (InterfaceBaseClass* transportT
 
 BasicSysexProtocolClass::~BasicSysexProtocolClass()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     // No time limit: once asked to exit, the thread ends as soon as the send under way has
     // returned (the pause and every wait for the message thread give up at once), and a
     // thread killed in the middle of a send would leave the pedal half a message.
@@ -18,6 +20,8 @@ BasicSysexProtocolClass::~BasicSysexProtocolClass()
 
 void BasicSysexProtocolClass::Upload()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     const bool running = isThreadRunning();
     const juce::ScopedLock sl (progressLock);
 
@@ -59,7 +63,9 @@ void BasicSysexProtocolClass::pauseAfterMessage (juce::uint32 messageLength)
 {
     // Polled rather than slept in one go, and measured from the moment the send returned, so
     // a thread held up before or during the send can never shorten the gap the pedal sees.
-    // An exit request ends it at once: nothing is sent after it anyway.
+    // The 2 ms step is deliberate: an exit request (the close button, a stop signal) ends the
+    // pause within one step, nothing being sent after it anyway, and the pause ends at the
+    // first poll past its limit, never before it.
     const auto limit = pauseLimit (messageLength, image->getFullSpeed() != 0);
 
     while (QvTimeElapsed (txTime) < limit && !threadShouldExit())
@@ -68,6 +74,8 @@ void BasicSysexProtocolClass::pauseAfterMessage (juce::uint32 messageLength)
 
 void BasicSysexProtocolClass::run()
 {
+    jassert (!juce::MessageManager::existsAndIsCurrentThread()); // it sleeps and takes the message-thread lock
+
     const juce::uint32 size = image->getSize();
     const unsigned char* const first = image->getCodePtr();
     dataPtr = first;

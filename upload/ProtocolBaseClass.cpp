@@ -7,10 +7,13 @@ ProtocolBaseClass::ProtocolBaseClass (InterfaceBaseClass* transportToUse, Firmwa
       transport (transportToUse),
       image (imageToSend)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
 }
 
 void ProtocolBaseClass::Upload()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (isThreadRunning())
     {
         if (getProgress() == Done)

@@ -7,7 +7,7 @@
 /** The base of the upload protocols: a thread named "Protocol Thread" that sends an
     image through a transport, and a progress reporter that tells the panel how far it
     has come. Constructor, destructor and Upload run on the message thread, run() on the
-    upload thread. The transport and the image must outlive the protocol.
+    upload thread, and each asserts it. The transport and the image must outlive the protocol.
 */
 class ProtocolBaseClass : public juce::Thread, public ProgressClass
 {

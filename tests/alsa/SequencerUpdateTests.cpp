@@ -5,71 +5,21 @@
 #include "CardPedal.h"
 #include "SequencerPedal.h"
 #include "support/AppProcess.h"
+#include "support/Bytes.h"
+#include "support/Pauses.h"
+#include "support/TempFolder.h"
+#include "support/Window.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <sstream>
 
 namespace
 {
-using Bytes = std::vector<uint8_t>;
 using Messages = std::vector<Bytes>;
-
-Bytes readFile (const std::string& path)
-{
-    std::ifstream in (path, std::ios::binary);
-    return Bytes (std::istreambuf_iterator<char> (in), {});
-}
-
-/** Whole SysEx messages, F0 to the first F7 after it, as the app walks an image. */
-Messages splitMessages (const Bytes& image)
-{
-    Messages messages;
-
-    for (size_t i = 0; i < image.size();)
-    {
-        size_t end = i;
-
-        while (end < image.size() && image[end] != 0xF7)
-            ++end;
-
-        messages.emplace_back (image.begin() + (long) i, image.begin() + (long) std::min (end + 1, image.size()));
-        i = end + 1;
-    }
-
-    return messages;
-}
-
-/** The built-in image, from the file the app embeds. */
-Messages builtInMessages()
-{
-    return splitMessages (readFile (BRELLOMAT_BUILTIN_IMAGE));
-}
-
-/** A file image of messages with these lengths, each with its own data bytes. */
-Messages fileMessages (const std::vector<size_t>& lengths)
-{
-    Messages messages;
-
-    for (size_t k = 0; k < lengths.size(); ++k)
-    {
-        Bytes m (lengths[k], 0);
-        m.front() = 0xF0;
-        m.back() = 0xF7;
-
-        for (size_t i = 1; i + 1 < m.size(); ++i)
-            m[i] = (uint8_t) ((k * 31 + i * 7) & 0x7F);
-
-        messages.push_back (m);
-    }
-
-    return messages;
-}
 
 /** The lengths, over and over: enough messages that a pause a little short shows. */
 std::vector<size_t> repeated (const std::vector<size_t>& lengths, size_t times)
@@ -118,8 +68,8 @@ void expectReceived (const std::vector<Pedal::Message>& received, const Messages
         if (i == 0 || pace == Pace::unchecked)
             continue;
 
-        const auto limitMs = pace == Pace::full ? 15 : (int64_t) sent[i - 1].size() / 3 + 10;
-        ASSERT_GE (received[i].nanoseconds - received[i - 1].nanoseconds, (limitMs - 1) * 1000000)
+        ASSERT_GE (received[i].nanoseconds - received[i - 1].nanoseconds,
+                   shortestGapMicroseconds (sent[i - 1].size(), pace == Pace::full) * 1000)
             << "gap before message " << i;
     }
 }
@@ -179,11 +129,12 @@ TEST_P (SequencerUpdate, ReachesOnlyThePedalAskedFor)
 {
     const auto& c = GetParam();
     const bool fromFile = !c.lengths.empty();
-    const auto sent = fromFile ? fileMessages (c.lengths) : builtInMessages();
+    const auto image = fromFile ? sysexImage (c.lengths) : builtInImage();
+    const auto sent = splitMessages (image);
 
     if (!fromFile)
     {
-        ASSERT_EQ (sent.size(), 297u) << "the built-in image, read from " << BRELLOMAT_BUILTIN_IMAGE;
+        ASSERT_EQ (sent.size(), 297u) << "the built-in image";
     }
 
     std::vector<std::unique_ptr<Pedal>> pedals;
@@ -230,16 +181,13 @@ TEST_P (SequencerUpdate, ReachesOnlyThePedalAskedFor)
         environment["DISPLAY"] = ""; // removed
     }
 
-    const auto file = testing::TempDir() + "brellomat-sequencer.syx";
+    const TempFolder files;
+    const auto file = files.file ("sequencer.syx");
 
     if (fromFile)
     {
-        std::ofstream out (file, std::ios::binary | std::ios::trunc);
-
-        for (const auto& m : sent)
-            out.write (reinterpret_cast<const char*> (m.data()), (std::streamsize) m.size());
-
-        arguments.insert (arguments.end(), { "--file", file });
+        ASSERT_TRUE (file.replaceWithData (image.data(), image.size()));
+        arguments.insert (arguments.end(), { "--file", file.getFullPathName().toStdString() });
     }
 
     AppProcess app (arguments, environment);
@@ -381,7 +329,7 @@ class PortChangeBeforeTheChoice : public testing::TestWithParam<PortChange>
 TEST_P (PortChangeBeforeTheChoice, FirmwareGoesToThePortOfThatNameOrNowhere)
 {
     const auto& c = GetParam();
-    const auto sent = builtInMessages();
+    const auto sent = splitMessages (builtInImage());
     ASSERT_EQ (sent.size(), 297u);
 
     std::map<std::string, std::unique_ptr<SequencerPedal>> pedals;
@@ -405,7 +353,7 @@ TEST_P (PortChangeBeforeTheChoice, FirmwareGoesToThePortOfThatNameOrNowhere)
     const auto chosenId = before.at (c.chosen);
 
     AppProcess app ({}, { { "BRELLOMAT_ALERTS", "stderr" } });
-    const auto window = waitForCommandOutput ("xdotool search --sync --name '^Plinx version' | head -n 1", 120000);
+    const auto window = waitForWindowNamed ("^Plinx version", false, 120000);
     ASSERT_FALSE (window.empty()) << app.standardError();
 
     for (const auto& name : c.unplugged)
@@ -418,11 +366,18 @@ TEST_P (PortChangeBeforeTheChoice, FirmwareGoesToThePortOfThatNameOrNowhere)
 
     pickOutputPort (window, chosenId);
     auto* reached = c.reachesChosen ? pedals.at (c.chosen).get() : nullptr;
+    const auto anySent = [&]
+    {
+        for (const auto& [name, pedal] : pedals)
+            if (!pedal->messages().empty())
+                return true;
+        return false;
+    };
 
     if (reached != nullptr)
     {
         ASSERT_TRUE (waitUntil ([&] { return updateButtonIsGreen (window); }, 120000)) << "no port opened";
-        pressUpdateButton (window);
+        ASSERT_TRUE (pressUpdateButtonUntil (window, anySent)) << "the update did not start";
     }
     else
     {
@@ -436,7 +391,7 @@ TEST_P (PortChangeBeforeTheChoice, FirmwareGoesToThePortOfThatNameOrNowhere)
         reached = pedals.at (c.atStart.front()).get();
         pickOutputPort (window, before.at (c.atStart.front()));
         ASSERT_TRUE (waitUntil ([&] { return updateButtonIsGreen (window); }, 120000)) << "no port opened";
-        pressUpdateButton (window);
+        ASSERT_TRUE (pressUpdateButtonUntil (window, anySent)) << "the update did not start";
     }
 
     const auto receivedCounts = [&]

@@ -1,14 +1,7 @@
 #include "support/AppProcess.h"
+#include "support/Window.h"
 
 #include <gtest/gtest.h>
-
-namespace
-{
-std::string windowsNamed (const std::string& title)
-{
-    return runCommand ("xdotool search --name '^" + title + "$'");
-}
-} // namespace
 
 TEST (MainWindowProcess, ShowsTitledFixedWindowAsSingleInstance)
 {
@@ -17,13 +10,11 @@ TEST (MainWindowProcess, ShowsTitledFixedWindowAsSingleInstance)
     const std::string title = "Plinx version 1.1.01 - R353";
     AppProcess first ({});
 
-    const auto window = waitForCommandOutput ("xdotool search --sync --name '^" + title + "$' | head -n 1");
-    ASSERT_FALSE (window.empty()) << "no window titled \"" << title << "\"\n" << first.standardError();
+    const auto window = waitForWindowNamed ("^" + title + "$");
+    ASSERT_FALSE (window.empty()) << "no window titled \"" << title << "\"; the app " << first.state();
 
-    EXPECT_EQ (runCommand ("xprop -id " + window + " WM_NAME | cut -d= -f2-"), "\"" + title + "\"");
-    EXPECT_EQ (
-        runCommand ("xwininfo -id " + window + " | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w \"x\" h}'"),
-        "650x400");
+    EXPECT_EQ (windowTitle (window), "\"" + title + "\"");
+    EXPECT_EQ (windowSize (window), "650x400");
 
     // A second start ends at once without a window; with --autoupdate it sent nothing: 1.
     AppProcess second ({});
@@ -36,12 +27,12 @@ TEST (MainWindowProcess, ShowsTitledFixedWindowAsSingleInstance)
     ASSERT_TRUE (thirdStatus.has_value()) << "a second instance kept running";
     EXPECT_EQ (*thirdStatus, 1);
     EXPECT_EQ (third.standardError(), "Brellomat: another Brellomat is running on this machine; nothing sent\n");
-    EXPECT_EQ (runCommand ("xdotool search --name '^" + title + "$' | wc -l"), "1");
+    EXPECT_EQ (windowCount ("^" + title + "$"), 1);
     EXPECT_TRUE (first.isRunning());
 
     pressCloseButton (window);
     const auto firstStatus = first.waitForExit (15000);
     ASSERT_TRUE (firstStatus.has_value()) << "the close button did not end the application";
     EXPECT_EQ (*firstStatus, 0);
-    EXPECT_TRUE (windowsNamed (title).empty());
+    EXPECT_TRUE (windowsNamed ("^" + title + "$").empty());
 }

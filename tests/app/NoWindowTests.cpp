@@ -1,7 +1,6 @@
 #include "support/AppRun.h"
 #include "support/PseudoTerminal.h"
 #include "support/ReportLines.h"
-#include "support/UploadRig.h"
 
 #include <gtest/gtest.h>
 #include <csignal>
@@ -31,8 +30,8 @@ struct FirmwareFile
 
     std::string path() const { return file.getFullPathName().toStdString(); }
 
-    CaptureFolder folder;
-    juce::File file = folder.folder.getChildFile ("plinx.syx");
+    TempFolder folder;
+    juce::File file = folder.file ("plinx.syx");
 };
 
 void expectNothingSent (const AppRun& run)
@@ -131,8 +130,8 @@ TEST (NoWindow, UploadThatCannotGoOnEndsWithStatus1AndSaysWhy)
     expectNothingSent (refusedRun);
 
     // The port goes away during the upload: whole messages up to then, then a clear end.
-    CaptureFolder files;
-    const auto unplugFile = files.folder.getChildFile ("unplugged");
+    TempFolder files;
+    const auto unplugFile = files.file ("unplugged");
     AppRun run ({ "--autoupdate", "--outputid", "2" },
                 { { "DISPLAY", "" }, { "BRELLOMAT_VIRTUAL_UNPLUG", unplugFile.getFullPathName().toStdString() } });
 

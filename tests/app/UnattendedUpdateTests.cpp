@@ -1,4 +1,5 @@
 #include "support/AppRun.h"
+#include "support/Pauses.h"
 #include "support/PseudoTerminal.h"
 
 #include <gtest/gtest.h>
@@ -7,32 +8,8 @@
 
 namespace
 {
-using Bytes = std::vector<juce::uint8>;
-
-void expectGaps (const std::vector<CaptureFolder::Message>& messages, bool fullSpeed)
-{
-    for (size_t i = 1; i < messages.size(); ++i)
-    {
-        const auto limitMs = fullSpeed ? 15 : (juce::int64) messages[i - 1].bytes.size() / 3 + 10;
-        ASSERT_GE (messages[i].microseconds - messages[i - 1].microseconds, (limitMs - 1) * 1000)
-            << "after message " << i - 1;
-    }
-}
-
-Bytes smallImage()
-{
-    // Four messages of 9, 40, 100 and 9 bytes.
-    Bytes image;
-    for (size_t length : { 9, 40, 100, 9 })
-    {
-        Bytes message (length, 0x21);
-        message.front() = 0xf0;
-        message.back() = 0xf7;
-        message[1] = (juce::uint8) length;
-        image.insert (image.end(), message.begin(), message.end());
-    }
-    return image;
-}
+// Four messages of 9, 40, 100 and 9 bytes.
+const std::vector<size_t> smallImageLengths { 9, 40, 100, 9 };
 
 /** The alert lines among what the app wrote to standard error. */
 std::string alertLines (const std::string& standardError)
@@ -82,7 +59,7 @@ TEST (UnattendedUpdate, SendsTheBuiltInImageToTheChosenPortAtFullSpeedAndExits0)
         const auto sent = run.capture.messagesOf (c.port);
         EXPECT_EQ (sent.size(), 297u);
         EXPECT_EQ (joined (sent), builtInImage());
-        expectGaps (sent, true);
+        expectGapsAtLeastTheirLimits (sent, true);
 
         for (int other = 1; other <= 3; ++other)
             EXPECT_EQ (run.capture.hasFile (other), other == c.port) << "port " << other;
@@ -143,9 +120,9 @@ TEST (UnattendedUpdate, PortWithoutEntryRaisesTheWarningAndKeepsRunning)
 TEST (UnattendedUpdate, FileIsSentAtNormalPace)
 {
     requireDisplay();
-    CaptureFolder files; // a folder of its own for the firmware file
-    const auto file = files.folder.getChildFile ("fw.rev2.syx");
-    const auto image = smallImage();
+    TempFolder files; // a folder of its own for the firmware file
+    const auto file = files.file ("fw.rev2.syx");
+    const auto image = sysexImage (smallImageLengths);
     ASSERT_TRUE (file.replaceWithData (image.data(), image.size()));
 
     AppRun run ({ "--autoupdate", "--outputid", "2", "--file", file.getFullPathName().toStdString() });
@@ -155,15 +132,15 @@ TEST (UnattendedUpdate, FileIsSentAtNormalPace)
     EXPECT_EQ (*status, 0) << run.app.standardError();
     const auto sent = run.capture.messagesOf (2);
     EXPECT_EQ (joined (sent), image);
-    expectGaps (sent, false);
+    expectGapsAtLeastTheirLimits (sent, false);
     EXPECT_FALSE (run.capture.hasFile (1));
 }
 
 TEST (UnattendedUpdate, FileNamedOnTheCommandLine)
 {
     requireDisplay();
-    CaptureFolder files;
-    const auto image = smallImage();
+    TempFolder files;
+    const auto image = sysexImage (smallImageLengths);
     const auto withBlanks = files.folder.getChildFile ("Plinx firmware/fw 2.syx");
     ASSERT_TRUE (withBlanks.getParentDirectory().createDirectory());
     ASSERT_TRUE (withBlanks.replaceWithData (image.data(), image.size()));
@@ -216,7 +193,7 @@ TEST (UnattendedUpdate, FileNamedOnTheCommandLine)
 
         const auto sent = run.capture.messagesOf (1);
         EXPECT_EQ (joined (sent), c.status == 0 ? image : builtInImage());
-        expectGaps (sent, c.status != 0);
+        expectGapsAtLeastTheirLimits (sent, c.status != 0);
     }
 }
 
@@ -232,7 +209,7 @@ TEST (UnattendedUpdate, MissingFileRaisesTheNotFoundAlertAndKeepsTheBuiltInImage
                                              " The application will use the build-in firmware version.\n"),
                std::string::npos)
         << run.app.standardError();
-    EXPECT_EQ (runCommand ("xprop -id " + window + " WM_NAME | cut -d= -f2-"), "\"Plinx version 1.1.01 - R353\"");
+    EXPECT_EQ (windowTitle (window), "\"Plinx version 1.1.01 - R353\"");
 
     pressCloseButton (window);
     EXPECT_EQ (run.app.waitForExit (15000), std::optional<int> (0));
@@ -241,9 +218,9 @@ TEST (UnattendedUpdate, MissingFileRaisesTheNotFoundAlertAndKeepsTheBuiltInImage
 TEST (UnattendedUpdate, MalformedFileIsNotSentAndTheApplicationDoesNotExit0)
 {
     requireDisplay();
-    CaptureFolder files;
+    TempFolder files;
     const auto file = files.folder.getChildFile ("broken.syx");
-    auto image = smallImage();
+    auto image = sysexImage (smallImageLengths);
     image[20] = 0x9a; // a data byte of 0x80 or above
     ASSERT_TRUE (file.replaceWithData (image.data(), image.size()));
 
@@ -251,7 +228,7 @@ TEST (UnattendedUpdate, MalformedFileIsNotSentAndTheApplicationDoesNotExit0)
     const auto window = run.window();
     ASSERT_FALSE (window.empty());
 
-    EXPECT_EQ (runCommand ("xprop -id " + window + " WM_NAME | cut -d= -f2-"), "\"broken version \"");
+    EXPECT_EQ (windowTitle (window), "\"broken version \"");
     juce::Thread::sleep (2000);
     EXPECT_TRUE (run.app.isRunning());
     EXPECT_FALSE (run.capture.hasFile (1));
@@ -305,7 +282,7 @@ TEST (UnattendedUpdate, PortListOnATerminalSaysHowToChooseOne)
 TEST (UnattendedUpdate, PortUnpluggedMidUploadIsNeverReportedAsSuccess)
 {
     requireDisplay();
-    CaptureFolder files;
+    TempFolder files;
     const auto unplugFile = files.folder.getChildFile ("unplugged");
     AppRun run ({ "--autoupdate", "--outputid", "2" },
                 { { "BRELLOMAT_VIRTUAL_UNPLUG", unplugFile.getFullPathName().toStdString() } });
@@ -335,16 +312,9 @@ TEST (UnattendedUpdate, CloseOrInterruptDuringALongPauseEndsCleanly)
     // A 40,000-byte message is followed by a pause of over 13 s: longer than the close
     // button's wait for the upload thread, and than any wait that would end in killing it.
     requireDisplay();
-    CaptureFolder files;
+    TempFolder files;
     const auto file = files.folder.getChildFile ("large.syx");
-    Bytes image;
-    for (size_t length : { 9, 40000, 9 })
-    {
-        Bytes message (length, 0x21);
-        message.front() = 0xf0;
-        message.back() = 0xf7;
-        image.insert (image.end(), message.begin(), message.end());
-    }
+    const auto image = sysexImage ({ 9, 40000, 9 });
     ASSERT_TRUE (file.replaceWithData (image.data(), image.size()));
 
     // A stop signal takes the close button's path: it never ends the process mid-message.

@@ -44,7 +44,7 @@ TEST (BlockUpload, BuiltInImageGoesOutIn738Blocks)
     std::vector<size_t> expected (737, 64);
     expected.push_back (50);
     EXPECT_EQ (lengthsOf (sent), expected);
-    EXPECT_EQ (concatenated (sent), Bytes (image.getCodePtr(), image.getCodePtr() + 47218));
+    EXPECT_EQ (joined (sent), Bytes (image.getCodePtr(), image.getCodePtr() + 47218));
 
     for (size_t i = 1; i < sent.size(); ++i)
         ASSERT_GE (sent[i].microseconds - sent[i - 1].microseconds, 16000) << "block " << i;
@@ -77,8 +77,7 @@ TEST (BlockUpload, ReArmingSendsTheImageAgainOnTheSameThread)
 
     const auto sent = rig.sent();
     EXPECT_EQ (lengthsOf (sent), (std::vector<size_t> { 64, 64, 64, 8, 64, 64, 64, 8 }));
-    EXPECT_EQ (concatenated (sent),
-               concatenated ({ sent[0], sent[1], sent[2], sent[3], sent[0], sent[1], sent[2], sent[3] }));
+    EXPECT_EQ (joined (sent), joined ({ sent[0], sent[1], sent[2], sent[3], sent[0], sent[1], sent[2], sent[3] }));
     EXPECT_GE (reports.calls, 1);
     EXPECT_TRUE (rig.protocol.isThreadRunning());
 }

@@ -1,4 +1,5 @@
 #include "firmware/OrbelundFirmwareClass.h"
+#include "support/Pauses.h"
 #include "support/UploadRig.h"
 #include "upload/BasicSysexProtocolClass.h"
 
@@ -43,24 +44,6 @@ struct SysexRig
     BasicSysexProtocolClass protocol { &transport, &image };
 };
 
-juce::int64 limitOf (size_t length, bool fullSpeed)
-{
-    return fullSpeed ? 15 : (juce::int64) length / 3 + 10;
-}
-
-void expectGapsAtLeast (const std::vector<VirtualMidiService::SentMessage>& sent, bool fullSpeed)
-{
-    for (size_t i = 1; i < sent.size(); ++i)
-    {
-        const auto limitMs = limitOf (sent[i - 1].bytes.size(), fullSpeed);
-        const auto gapUs = sent[i].microseconds - sent[i - 1].microseconds;
-
-        // The millisecond counter can end a pause up to 1 ms early in real time.
-        ASSERT_GE (gapUs, (limitMs - 1) * 1000)
-            << "gap after message " << i - 1 << " of " << sent[i - 1].bytes.size() << " bytes";
-    }
-}
-
 // On the millisecond counter, each pause is measured from a reading taken just before its
 // send, so the k-th send comes no sooner than the sum of the limits of the pauses before it,
 // counted from a reading taken before the upload started. Unlike the gap between two sends,
@@ -75,7 +58,7 @@ void expectCounterAtLeastTheSumOfLimits (juce::uint32 counterAtStart,
     for (size_t k = 0; k < seen.size(); ++k)
     {
         ASSERT_GE ((juce::int64) (seen[k].counter - counterAtStart), sumOfLimits) << "message " << k;
-        sumOfLimits += limitOf (lengths[k], fullSpeed);
+        sumOfLimits += pauseLimitMs (lengths[k], fullSpeed);
     }
 }
 } // namespace
@@ -113,8 +96,8 @@ TEST (SysexUpload, BuiltInImageAtFullSpeed)
     std::vector<size_t> expectedLengths (297, 160);
     expectedLengths.front() = expectedLengths.back() = 9;
     EXPECT_EQ (lengthsOf (sent), expectedLengths);
-    EXPECT_EQ (concatenated (sent), Bytes (image.getCodePtr(), image.getCodePtr() + image.getSize()));
-    expectGapsAtLeast (sent, true);
+    EXPECT_EQ (joined (sent), Bytes (image.getCodePtr(), image.getCodePtr() + image.getSize()));
+    expectGapsAtLeastTheirLimits (sent, true);
     expectCounterAtLeastTheSumOfLimits (rig.counterAtStart, rig.transport.observations, expectedLengths, true);
 
     EXPECT_TRUE (rig.ports.service.sentTo (0).empty());
@@ -147,8 +130,8 @@ TEST (SysexUpload, SmallImageAtNormalPace)
 
     const auto sent = rig.sent();
     EXPECT_EQ (lengthsOf (sent), (std::vector<size_t> { 9, 11, 12, 30, 160, 48, 9 }));
-    EXPECT_EQ (concatenated (sent), image.bytes);
-    expectGapsAtLeast (sent, false);
+    EXPECT_EQ (joined (sent), image.bytes);
+    expectGapsAtLeastTheirLimits (sent, false);
     expectCounterAtLeastTheSumOfLimits (rig.counterAtStart, rig.transport.observations, lengthsOf (sent), false);
     EXPECT_EQ (rig.protocol.getProgressText(), "Update completed");
 }
@@ -165,7 +148,7 @@ TEST (SysexUpload, UploadAfterCompletionStartsAgainFromTheFirstByte)
 
     const auto sent = rig.sent();
     EXPECT_EQ (lengthsOf (sent), (std::vector<size_t> { 9, 20, 9, 9, 20, 9 }));
-    EXPECT_EQ (concatenated (sent), concatenated ({ sent[0], sent[1], sent[2], sent[0], sent[1], sent[2] }));
+    EXPECT_EQ (joined (sent), joined ({ sent[0], sent[1], sent[2], sent[0], sent[1], sent[2] }));
     EXPECT_EQ (rig.transport.observations[3].progress, 0.0); // reset before the first message
     EXPECT_GE (reports.calls, 1);
     EXPECT_EQ (rig.protocol.getProgress(), 1.0);
@@ -209,7 +192,7 @@ TEST (SysexUpload, PauseRunsFromTheEndOfTheSend)
 
     ASSERT_TRUE (rig.uploadToTheEnd());
     ASSERT_EQ (rig.sent().size(), 5u);
-    expectGapsAtLeast (rig.sent(), true);
+    expectGapsAtLeastTheirLimits (rig.sent(), true);
 }
 
 TEST (SysexUpload, ProgressIsReportedOnlyAfterThePause)

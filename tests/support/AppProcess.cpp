@@ -1,11 +1,13 @@
 #include "AppProcess.h"
 
+#include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
 #include <fcntl.h>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -72,11 +74,21 @@ AppProcess::AppProcess (std::vector<std::string> arguments, std::map<std::string
         posix_spawn_file_actions_adddup2 (&actions, STDOUT_FILENO, STDERR_FILENO);
     }
 
-    // Found on the PATH: a launcher is named by its command.
-    if (posix_spawnp (&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
-        pid = -1;
+    // Found on the PATH: a launcher is named by its command. The binary is looked at first,
+    // since a launcher would only report it missing on its own standard error.
+    if (access (BRELLOMAT_APP, X_OK) != 0)
+        startProblem = std::string ("the app binary ") + BRELLOMAT_APP + " is not there to run (" +
+                       std::strerror (errno) + "); build the Brellomat target";
+    else if (const auto error = posix_spawnp (&pid, argv[0], &actions, nullptr, argv.data(), envp.data()); error != 0)
+        startProblem = std::string ("could not start ") + argv[0] + ": " + std::strerror (error);
 
     posix_spawn_file_actions_destroy (&actions);
+
+    if (!startProblem.empty())
+    {
+        pid = -1;
+        ADD_FAILURE() << startProblem;
+    }
 }
 
 AppProcess::~AppProcess()
@@ -145,6 +157,18 @@ std::string AppProcess::standardError() const
     return juce::File (stderrPath).loadFileAsString().toStdString();
 }
 
+std::string AppProcess::state()
+{
+    if (!startProblem.empty())
+        return "never started: " + startProblem;
+
+    if (isRunning())
+        return "still running (pid " + std::to_string (pid) + ")";
+
+    return "ended with status " + std::to_string (exitStatus.value_or (-1)) + "; its standard error:\n" +
+           standardError();
+}
+
 std::vector<std::string> launcherHeldToFilePermissions()
 {
     if (geteuid() != 0)
@@ -199,54 +223,4 @@ std::string waitForCommandOutput (const std::string& command, int timeoutMillise
 
         juce::Thread::sleep (100);
     }
-}
-
-namespace
-{
-void clickAt (const std::string& window, int x, int y)
-{
-    // The press comes once the window has seen the pointer arrive: a press that came with
-    // the move was now and then not taken as a click (about one close in thirty).
-    runCommand ("xdotool mousemove --window " + window + " " + std::to_string (x) + " " + std::to_string (y));
-    juce::Thread::sleep (200);
-    runCommand ("xdotool click 1");
-    juce::Thread::sleep (300);
-}
-} // namespace
-
-void pressCloseButton (const std::string& window)
-{
-    clickAt (window, 629, 15);
-}
-
-void pressUpdateButton (const std::string& window)
-{
-    clickAt (window, 588, 260);
-}
-
-void pressHelpButton (const std::string& window)
-{
-    clickAt (window, 588, 70);
-}
-
-bool updateButtonIsGreen (const std::string& window)
-{
-    // A pixel of the button's face, left of its text: "srgb(r,g,b)" at the end of the line.
-    const auto pixel = runCommand ("import -window " + window + " -crop 1x1+552+251 -depth 8 txt:- | tail -n 1");
-    const auto open = pixel.rfind ('(');
-    int r = 0, g = 0, b = 0;
-
-    return open != std::string::npos && std::sscanf (pixel.c_str() + open, "(%d,%d,%d", &r, &g, &b) == 3 && g > r + 32;
-}
-
-void pickOutputPort (const std::string& window, int port)
-{
-    // The list is a window of its own, called "menu". A slow machine (a virtual one without
-    // hardware acceleration) may take longer to show or close it than the pauses in a click.
-    const auto menuShown = [] { return !runCommand ("xdotool search --onlyvisible --name '^menu$'").empty(); };
-
-    clickAt (window, 300, 170); // opens the list: "(Disconnected)", a separator, the ports
-    waitUntil (menuShown, 60000);
-    clickAt (window, 100, 230 + 28 * (port - 1));
-    waitUntil ([&] { return !menuShown(); }, 60000);
 }

@@ -11,7 +11,10 @@
     variables (a variable given an empty value is removed), and watched or stopped from the
     test. Its standard output and error go to files, or both to a terminal when one is named
     (the terminal side of a PseudoTerminal). A launcher, if given, is a command that is run
-    with the binary and its arguments after it, and that replaces itself by them. */
+    with the binary and its arguments after it, and that replaces itself by them.
+
+    A process that cannot be started (the binary missing, the launcher not found) fails the
+    running test at once with the reason, and then reads as never running or ending. */
 class AppProcess
 {
 public:
@@ -37,7 +40,12 @@ public:
     std::string standardOutput() const;
     std::string standardError() const;
 
+    /** For a failure message: why it never started, that it runs, or how it ended and what
+        it wrote to standard error (an app without a display says so there). */
+    std::string state();
+
 private:
+    std::string startProblem; // empty once started
     pid_t pid = -1;
     std::optional<int> exitStatus;
     std::string stdoutPath, stderrPath;
@@ -55,13 +63,3 @@ std::string runCommand (const std::string& command);
 
 /** Polls a shell command until its output is not empty or the time runs out. */
 std::string waitForCommandOutput (const std::string& command, int timeoutMilliseconds = 15000);
-
-/** Clicks on the main window (650 by 400, laid out as the app lays it out): its close
-    button, the update button, the help button, or port k in the output selector's list. */
-void pressCloseButton (const std::string& window);
-void pressUpdateButton (const std::string& window);
-void pressHelpButton (const std::string& window);
-void pickOutputPort (const std::string& window, int port);
-
-/** Whether the update button shows green, the colour of an open output port (else red). */
-bool updateButtonIsGreen (const std::string& window);

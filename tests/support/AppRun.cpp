@@ -1,5 +1,6 @@
 #include "AppRun.h"
-#include "firmware/OrbelundFirmwareClass.h"
+
+#include <gtest/gtest.h>
 
 namespace
 {
@@ -21,23 +22,18 @@ AppRun::AppRun (std::vector<std::string> arguments, std::map<std::string, std::s
 
 std::string AppRun::window()
 {
-    // By process: a window of the run before may not have gone from the display yet.
-    return waitForCommandOutput ("xdotool search --sync --all --pid " + std::to_string (app.processId()) +
-                                 " --name ' version( |$)' | head -n 1");
-}
+    std::string id;
 
-std::vector<juce::uint8> builtInImage()
-{
-    OrbelundFirmwareClass image;
-    return { image.getCodePtr(), image.getCodePtr() + image.getSize() };
-}
+    // No longer than the app runs: one that could not start, or ended, shows no window.
+    waitUntil (
+        [&]
+        {
+            id = mainWindowOf (app.processId());
+            return !id.empty() || !app.isRunning();
+        });
 
-std::vector<juce::uint8> joined (const std::vector<CaptureFolder::Message>& messages)
-{
-    std::vector<juce::uint8> bytes;
+    if (id.empty())
+        ADD_FAILURE() << "no main window of the app, which " << app.state();
 
-    for (const auto& m : messages)
-        bytes.insert (bytes.end(), m.bytes.begin(), m.bytes.end());
-
-    return bytes;
+    return id;
 }

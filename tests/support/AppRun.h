@@ -1,7 +1,9 @@
 #pragma once
 
 #include "AppProcess.h"
+#include "Bytes.h"
 #include "Capture.h"
+#include "Window.h"
 
 /** The real binary with three virtual output ports recorded into a capture folder, and
     alerts printed on standard error instead of shown. */
@@ -10,15 +12,10 @@ struct AppRun
     explicit AppRun (std::vector<std::string> arguments, std::map<std::string, std::string> environment = {},
                      const std::string& terminal = {}, std::vector<std::string> launcher = {});
 
-    /** The main window's id, once it is there. */
+    /** The main window's id, once it is there; empty, failing the test with the app's state,
+        when the app ended or the time ran out without one. */
     std::string window();
 
     CaptureFolder capture;
     AppProcess app;
 };
-
-/** The bytes of the built-in firmware image. */
-std::vector<juce::uint8> builtInImage();
-
-/** The bytes of the messages, back to back. */
-std::vector<juce::uint8> joined (const std::vector<CaptureFolder::Message>& messages);

@@ -1,20 +1,9 @@
 #include "Capture.h"
 
-CaptureFolder::CaptureFolder()
-    : folder (juce::File::createTempFile ("capture"))
-{
-    folder.createDirectory();
-}
-
-CaptureFolder::~CaptureFolder()
-{
-    folder.deleteRecursively();
-}
-
 std::vector<CaptureFolder::Message> CaptureFolder::messagesOf (int port) const
 {
     juce::StringArray lines;
-    lines.addLines (folder.getChildFile ("out-" + juce::String (port) + ".tsv").loadFileAsString());
+    lines.addLines (file ("out-" + juce::String (port) + ".tsv").loadFileAsString());
 
     std::vector<Message> messages;
 

@@ -1,13 +1,16 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include "TempFolder.h"
+
 #include <vector>
 
 /** A fresh folder for the capture files of virtual output ports, removed afterwards. */
-struct CaptureFolder
+struct CaptureFolder : TempFolder
 {
-    CaptureFolder();
-    ~CaptureFolder();
+    CaptureFolder()
+        : TempFolder ("capture")
+    {
+    }
 
     /** The messages recorded in out-<port>.tsv, in order; none when there is no file. */
     struct Message
@@ -17,7 +20,5 @@ struct CaptureFolder
     };
     std::vector<Message> messagesOf (int port) const;
 
-    bool hasFile (int port) const { return folder.getChildFile ("out-" + juce::String (port) + ".tsv").exists(); }
-
-    juce::File folder;
+    bool hasFile (int port) const { return file ("out-" + juce::String (port) + ".tsv").exists(); }
 };

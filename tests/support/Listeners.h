@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Alerts.h"
+#include "core/Alerts.h"
 
 #include <juce_events/juce_events.h>
 #include <vector>

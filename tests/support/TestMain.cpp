@@ -1,12 +1,39 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
+#include <iostream>
+
 namespace
 {
 juce::JUCEApplicationBase* noApplication()
 {
     return nullptr;
 }
+
+/** Fails the running test on a failed JUCE assertion (jassert, JUCE_ASSERT_MESSAGE_THREAD),
+    whichever thread it fails on; every line logged still goes to standard error. */
+class AssertionsFailTests : public juce::Logger
+{
+public:
+    std::atomic<int> failures { 0 };
+
+private:
+    void logMessage (const juce::String& message) override
+    {
+        const auto line = message.toStdString();
+        std::cerr << line << std::endl;
+
+        if (message.startsWith ("JUCE Assertion failure"))
+        {
+            ++failures;
+            ADD_FAILURE() << line << " (on "
+                          << (juce::MessageManager::existsAndIsCurrentThread() ? "the message thread"
+                                                                               : "another thread")
+                          << ")";
+        }
+    }
+};
 } // namespace
 
 int main (int argc, char** argv)
@@ -16,6 +43,18 @@ int main (int argc, char** argv)
     juce::JUCEApplicationBase::createInstance = &noApplication;
 
     testing::InitGoogleTest (&argc, argv);
-    const juce::ScopedJuceInitialiser_GUI juceInitialiser;
-    return RUN_ALL_TESTS();
+    AssertionsFailTests assertions;
+    juce::Logger::setCurrentLogger (&assertions);
+    int result = 0;
+    int failuresInTests = 0;
+    {
+        const juce::ScopedJuceInitialiser_GUI juceInitialiser;
+        result = RUN_ALL_TESTS();
+        failuresInTests = assertions.failures;
+    }
+
+    // An assertion that fails as JUCE shuts down comes after every test has been counted.
+    const bool failedAfterTests = assertions.failures > failuresInTests;
+    juce::Logger::setCurrentLogger (nullptr);
+    return result != 0 || failedAfterTests ? 1 : 0;
 }

@@ -1,16 +1,15 @@
 #pragma once
 
+#include "Bytes.h"
 #include "Listeners.h"
 #include "MessageLoop.h"
 #include "VirtualPorts.h"
-#include "app/ProcessState.h"
+#include "core/ProcessState.h"
 #include "firmware/FirmwareBaseClass.h"
 #include "transport/MidiInterfaceClass.h"
 
 #include <atomic>
 #include <vector>
-
-using Bytes = std::vector<juce::uint8>;
 
 /** An image made of the given bytes. */
 class BytesImage : public FirmwareBaseClass
@@ -27,12 +26,6 @@ public:
 
     Bytes bytes;
 };
-
-/** A SysEx message of the given length: F0, data bytes below 0x80, F7. */
-Bytes sysexMessage (size_t length, juce::uint8 seed = 1);
-
-/** Messages of these lengths back to back. */
-Bytes sysexImage (const std::vector<size_t>& lengths);
 
 /** The real MIDI transport, noting what the sender's reporter said at each send, with
     hooks around each send (called on the upload thread with the send's number, from 1). */
@@ -70,7 +63,3 @@ struct QuitWatch
 
     std::atomic<int> requests { 0 };
 };
-
-/** Messages as a virtual output port recorded them: lengths and the gaps between sends. */
-std::vector<size_t> lengthsOf (const std::vector<VirtualMidiService::SentMessage>& sent);
-Bytes concatenated (const std::vector<VirtualMidiService::SentMessage>& sent);

@@ -1,6 +1,7 @@
-#include "app/CommandLineOptions.h"
+#include "core/CommandLineOptions.h"
 
 #include <gtest/gtest.h>
+#include <set>
 
 TEST (CommandLineOptions, ReadsTheLineAsTheUpdaterAlwaysHas)
 {
@@ -140,13 +141,124 @@ TEST (CommandLineOptions, HelpNamesEveryOptionAndTheRules)
 {
     const auto help = commandLineHelp();
 
-    for (auto* option : { "--autoupdate", "--outputid <id>", "--output <name>", "--no-window", "--inputid <id>",
-                          "--file <path>", "--list-ports", "--help" })
-        EXPECT_TRUE (help.contains (option)) << option;
+    // Each option heads a line of its own: "  --help, -h", "  --outputid <id>".
+    for (const auto& option : optionTable)
+    {
+        juce::String heading ("\n  " + juce::String (option.name));
+
+        if (option.alias[0] != 0)
+            heading << ", " << option.alias;
+
+        if (option.argument[0] != 0)
+            heading << " " << option.argument;
+
+        EXPECT_TRUE (help.contains (heading + "\n")) << heading;
+    }
 
     EXPECT_TRUE (help.contains ("goes last"));
     EXPECT_TRUE (help.contains ("Exit status"));
 
     for (auto* status : { "0 only when", "2 when", "1 when" })
         EXPECT_TRUE (help.contains (status)) << status;
+}
+
+// Failures name the option rather than its number.
+void PrintTo (Option option, std::ostream* os)
+{
+    *os << describeOption (option).name;
+}
+
+TEST (CommandLineOptions, FindsTheInformationRequest)
+{
+    using Request = std::optional<Option>;
+
+    struct Case
+    {
+        juce::StringArray arguments;
+        Request request;
+    };
+
+    const Case cases[] = {
+        { {}, std::nullopt },
+        { { "--help" }, Option::help },
+        { { "-h" }, Option::help },
+        { { "--HeLp" }, Option::help },
+        { { "-H" }, std::nullopt }, // the alias only as written
+        { { "--list-ports" }, Option::listPorts },
+        { { "--LIST-PORTS" }, Option::listPorts },
+        { { "--autoupdate", "--outputid", "2", "--help" }, Option::help }, // anywhere before --file
+        { { "--list-ports", "--help" }, Option::listPorts }, // the first one wins
+        { { "--help", "--list-ports" }, Option::help },
+        { { "--help", "--file", "x" }, Option::help },
+        { { "--file", "x", "--help" }, std::nullopt }, // part of the path
+        { { "--FILE", "x", "--help" }, std::nullopt },
+        { { "--file", "x", "-h" }, std::nullopt },
+        { { "--file", "--list-ports" }, std::nullopt },
+        { { "--file=x", "--help" }, Option::help }, // only --file as an argument of its own ends the search
+        { { "--helpme" }, std::nullopt },
+        { { "--output", "a --help" }, std::nullopt }, // inside an argument
+        { { "--autoupdate" }, std::nullopt },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (informationRequest (c.arguments), c.request) << c.arguments.joinIntoString (" ");
+}
+
+TEST (CommandLineOptions, AnswersEveryInformationOptionOfTheTableAndNoOther)
+{
+    for (const auto& option : optionTable)
+    {
+        const auto expected =
+            option.kind == OptionKind::information ? std::optional<Option> (option.option) : std::nullopt;
+        const juce::String name (option.name);
+
+        EXPECT_EQ (informationRequest ({ name }), expected) << name;
+        EXPECT_EQ (informationRequest ({ name.toUpperCase() }), expected) << name;
+        EXPECT_EQ (informationRequest ({ "--file", name }), std::nullopt) << name;
+
+        if (option.alias[0] != 0)
+        {
+            EXPECT_EQ (informationRequest ({ option.alias }), expected) << option.alias;
+        }
+    }
+}
+
+// The README's table of options is written by hand; this keeps it to the options there are.
+TEST (CommandLineOptions, ReadmeListsExactlyTheTableOptions)
+{
+    const auto readme = juce::File (BRELLOMAT_README).loadFileAsString();
+    const auto section =
+        readme.fromFirstOccurrenceOf ("\n## Command line\n", false, false).upToFirstOccurrenceOf ("\n#", false, false);
+    ASSERT_TRUE (section.isNotEmpty()) << "no Command line section in " << BRELLOMAT_README;
+
+    // The first cell of each row: "`--outputid <id>`", "`--help`, `-h`".
+    std::set<juce::String> inReadme;
+
+    for (const auto& line : juce::StringArray::fromLines (section))
+    {
+        if (!line.startsWith ("| `"))
+            continue;
+
+        const auto cell = line.fromFirstOccurrenceOf ("|", false, false).upToFirstOccurrenceOf ("|", false, false);
+
+        for (const auto& quoted : juce::StringArray::fromTokens (cell, ",", ""))
+            inReadme.insert (quoted.trim().unquoted().removeCharacters ("`"));
+    }
+
+    std::set<juce::String> inTable;
+
+    for (const auto& option : optionTable)
+    {
+        inTable.insert (juce::String (option.name) + (option.argument[0] != 0 ? " " : "") + option.argument);
+
+        if (option.alias[0] != 0)
+            inTable.insert (option.alias);
+    }
+
+    for (const auto& spelling : inTable)
+        EXPECT_EQ (inReadme.count (spelling), 1u) << spelling << " is missing from the README's table of options";
+
+    for (const auto& spelling : inReadme)
+        EXPECT_EQ (inTable.count (spelling), 1u)
+            << spelling << " is in the README's table of options but not in the program's";
 }

@@ -1,5 +1,6 @@
-#include "app/Alerts.h"
+#include "core/Alerts.h"
 #include "support/PanelProbe.h"
+#include "support/TempFolder.h"
 #include "support/UploadRig.h"
 
 #include <gtest/gtest.h>
@@ -132,7 +133,7 @@ TEST (UpdatePanel, PressRunsTheUploadToUpdateCompleted)
     EXPECT_TRUE (update.isEnabled());
     EXPECT_TRUE (probe.transport().isEnabled());
     EXPECT_EQ (ports.service.sentTo (1).size(), 297u);
-    EXPECT_EQ (concatenated (ports.service.sentTo (1)),
+    EXPECT_EQ (joined (ports.service.sentTo (1)),
                Bytes (probe.panel->firmware->getCodePtr(), probe.panel->firmware->getCodePtr() + 47218));
     EXPECT_TRUE (ports.service.sentTo (0).empty());
     EXPECT_TRUE (log.alerts.empty());
@@ -208,7 +209,8 @@ TEST (UpdatePanel, HelpButtonShowsAndHidesTheHelpWindow)
 TEST (UpdatePanel, FileImageThatCannotBeSentLeavesThePanelReadyAgain)
 {
     VirtualPorts ports (2);
-    const auto file = juce::File::createTempFile (".syx");
+    const TempFolder temp;
+    const auto file = temp.file ("broken.syx");
     auto image = sysexImage ({ 9, 100, 9 });
     image[50] = 0xf0; // a second 0xF0 inside the data message
     ASSERT_TRUE (file.replaceWithData (image.data(), image.size()));
@@ -230,7 +232,6 @@ TEST (UpdatePanel, FileImageThatCannotBeSentLeavesThePanelReadyAgain)
     EXPECT_TRUE (probe.transport().isEnabled());
     EXPECT_EQ (probe.updateColour(), green);
     EXPECT_TRUE (ports.service.sentTo (0).empty());
-    file.deleteFile();
 }
 
 TEST (UpdatePanel, SelectorStaysDisabledForEveryMessage)

@@ -1,6 +1,10 @@
-#include "FirmwareFileChecks.h"
-#include "app/Alerts.h"
+#include "core/Alerts.h"
+#include "firmware/FirmwareFormFileClass.h"
 #include "firmware/OrbelundFirmwareClass.h"
+#include "support/FirmwareFileChecks.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
 
 // The cases that need POSIX files (FIFOs, devices, permissions, sparse files) are in
 // linux/FirmwareFilePosixTests.cpp.
@@ -23,7 +27,7 @@ TEST (FirmwareFile, ProductIsTheFileNameWithoutExtension)
     for (const auto& [name, product] : cases)
     {
         const auto file = temp.folder.getChildFile (name);
-        ASSERT_TRUE (file.replaceWithText ("\xf0\x01\xf7"));
+        ASSERT_TRUE (file.replaceWithData (smallFile.data(), smallFile.size()));
 
         FirmwareFormFileClass image (file.getFullPathName());
         EXPECT_EQ (image.getProduct(), product) << name;

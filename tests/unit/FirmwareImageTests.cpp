@@ -1,4 +1,5 @@
 #include "firmware/OrbelundFirmwareClass.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <vector>
@@ -112,11 +113,11 @@ TEST (BuiltInImage, EmbeddedBytesEqualTheFileAndItsGenerator)
 
     EXPECT_EQ (embedded, readFile (juce::File (BRELLOMAT_BUILTIN_IMAGE)));
 
-    const auto regenerated = juce::File::createTempFile (".syx");
+    const TempFolder temp;
+    const auto regenerated = temp.file ("regenerated.syx");
     juce::ChildProcess generator;
     ASSERT_TRUE (generator.start (juce::StringArray { BRELLOMAT_IMAGE_GENERATOR, regenerated.getFullPathName() }));
     ASSERT_TRUE (generator.waitForProcessToFinish (30000));
     ASSERT_EQ (generator.getExitCode(), 0u);
     EXPECT_EQ (readFile (regenerated), embedded);
-    regenerated.deleteFile();
 }

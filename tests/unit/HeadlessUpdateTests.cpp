@@ -60,7 +60,7 @@ TEST (HeadlessUpdate, SendsTheBuiltInImageAndReportsEachTenth)
     ASSERT_EQ (rig.runToTheEnd(), 0);
 
     OrbelundFirmwareClass image;
-    EXPECT_EQ (concatenated (rig.ports.service.sentTo (1)),
+    EXPECT_EQ (joined (rig.ports.service.sentTo (1)),
                Bytes (image.getCodePtr(), image.getCodePtr() + image.getSize()));
     EXPECT_TRUE (rig.ports.service.sentTo (0).empty());
     EXPECT_TRUE (rig.ports.service.sentTo (2).empty());

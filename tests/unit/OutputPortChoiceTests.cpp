@@ -1,4 +1,4 @@
-#include "app/OutputPortChoice.h"
+#include "core/OutputPortChoice.h"
 
 #include <gtest/gtest.h>
 

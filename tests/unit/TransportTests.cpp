@@ -1,5 +1,7 @@
+#include "support/Bytes.h"
 #include "support/Listeners.h"
 #include "support/MessageLoop.h"
+#include "support/TempFolder.h"
 #include "support/VirtualPorts.h"
 #include "transport/MidiInterfaceClass.h"
 
@@ -7,8 +9,6 @@
 
 namespace
 {
-using Bytes = std::vector<juce::uint8>;
-
 template <typename Type>
 Type* childNamed (juce::Component& parent, const juce::String& name)
 {
@@ -376,7 +376,8 @@ TEST (TransportTx, UnpluggedPortDropsEveryLaterMessage)
 
 TEST (TransportTx, OutputPresentOnlyWhileTheOpenedDeviceIsThere)
 {
-    const auto unplugFile = juce::File::createTempFile ("unplugged");
+    const TempFolder temp;
+    const auto unplugFile = temp.file ("unplugged");
 
     struct Case
     {
@@ -409,35 +410,29 @@ TEST (TransportTx, OutputPresentOnlyWhileTheOpenedDeviceIsThere)
         EXPECT_EQ (transport.midi.IsOutputPresent(), c.present);
         EXPECT_EQ (ports.service.getOutputNames().contains ("Virtual Out 2"), c.present);
     }
-
-    unplugFile.deleteFile();
 }
 
 TEST (TransportTx, CaptureFileHasOneFlushedLinePerMessage)
 {
-    const auto folder = juce::File::createTempFile ("capture");
-    ASSERT_TRUE (folder.createDirectory());
-    {
-        VirtualPorts ports (2, 0, folder);
-        Transport transport (true, false);
-        transport.pick (transport.outputSelector(), 2);
+    const TempFolder capture ("capture");
+    VirtualPorts ports (2, 0, capture.folder);
+    Transport transport (true, false);
+    transport.pick (transport.outputSelector(), 2);
 
-        const Bytes first { 0xf0, 0x00, 0x7e, 0x0a, 0xf7 }, second { 0xc0, 0x05 };
-        transport.midi.Tx (first.data(), first.size());
-        transport.midi.Tx (second.data(), second.size());
+    const Bytes first { 0xf0, 0x00, 0x7e, 0x0a, 0xf7 }, second { 0xc0, 0x05 };
+    transport.midi.Tx (first.data(), first.size());
+    transport.midi.Tx (second.data(), second.size());
 
-        // Read while the port is still open: every line is on disk already.
-        juce::StringArray lines;
-        lines.addLines (folder.getChildFile ("out-2.tsv").loadFileAsString());
-        lines.removeEmptyStrings();
-        ASSERT_EQ (lines.size(), 2);
+    // Read while the port is still open: every line is on disk already.
+    juce::StringArray lines;
+    lines.addLines (capture.file ("out-2.tsv").loadFileAsString());
+    lines.removeEmptyStrings();
+    ASSERT_EQ (lines.size(), 2);
 
-        const auto sent = ports.service.sentTo (1);
-        EXPECT_EQ (lines[0], juce::String (sent[0].microseconds) + "\t5\tF0 00 7E 0A F7");
-        EXPECT_EQ (lines[1], juce::String (sent[1].microseconds) + "\t2\tC0 05");
-        EXPECT_FALSE (folder.getChildFile ("out-1.tsv").exists());
-    }
-    folder.deleteRecursively();
+    const auto sent = ports.service.sentTo (1);
+    EXPECT_EQ (lines[0], juce::String (sent[0].microseconds) + "\t5\tF0 00 7E 0A F7");
+    EXPECT_EQ (lines[1], juce::String (sent[1].microseconds) + "\t2\tC0 05");
+    EXPECT_FALSE (capture.file ("out-1.tsv").exists());
 }
 
 //==============================================================================
@@ -540,8 +535,8 @@ TEST (TransportRx, ReadsAcrossTheEndOfTheRing)
         ASSERT_EQ (transport.read (100), filler);
     }
 
-    transport.arrive ({ 0x90, 0x3c }); // positions 252, 253
-    EXPECT_EQ (transport.read (2), (Bytes { 0x90, 0x3c }));
+    transport.arrive ({ 0xc0, 0x05 }); // positions 252, 253
+    EXPECT_EQ (transport.read (2), (Bytes { 0xc0, 0x05 }));
     transport.arrive ({ 0xf0, 0x11, 0x22, 0xf7 }); // positions 254, 255, 0, 1
     EXPECT_EQ (transport.read (10), (Bytes { 0xf0, 0x11, 0x22, 0xf7 }));
 }

@@ -1,3 +1,4 @@
+#include "support/Pauses.h"
 #include "support/UploadRig.h"
 #include "upload/BasicSysexProtocolClass.h"
 
@@ -57,7 +58,7 @@ TEST (UploadTally, CountsEachWholeMessageAsItGoesOut)
             EXPECT_EQ (t.bytesSent, bytes) << "before message " << k;
             EXPECT_EQ (t.messageCount, 4u);
             EXPECT_EQ (t.byteCount, 158u);
-            EXPECT_EQ (t.pauseAfterLast, k == 0 ? 0 : lengths[k - 1] / 3 + 10) << "before message " << k;
+            EXPECT_EQ (t.pauseAfterLast, k == 0 ? 0 : pauseLimitMs (lengths[k - 1], false)) << "before message " << k;
             bytes += (juce::uint32) lengths[k];
         }
 

@@ -1,7 +1,10 @@
-#include "../FirmwareFileChecks.h"
-#include "app/Alerts.h"
+#include "core/Alerts.h"
+#include "firmware/FirmwareFormFileClass.h"
+#include "support/FirmwareFileChecks.h"
+#include "support/TempFolder.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <linux/capability.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -82,14 +85,14 @@ TEST (FirmwareFile, UnreadableFileRaisesTheCouldNotBeReadAlert)
 {
     TempFolder temp;
     const auto locked = temp.folder.getChildFile ("locked.syx");
-    ASSERT_TRUE (locked.replaceWithText ("\xf0\x01\xf7"));
+    ASSERT_TRUE (locked.replaceWithData (smallFile.data(), smallFile.size()));
     ASSERT_EQ (chmod (locked.getFullPathName().toRawUTF8(), 0), 0);
 
     // A file that is there, in a folder whose entries may not be looked up.
     const auto closedFolder = temp.folder.getChildFile ("closed");
     ASSERT_TRUE (closedFolder.createDirectory());
     const auto hidden = closedFolder.getChildFile ("fw.syx");
-    ASSERT_TRUE (hidden.replaceWithText ("\xf0\x01\xf7"));
+    ASSERT_TRUE (hidden.replaceWithData (smallFile.data(), smallFile.size()));
     ASSERT_EQ (chmod (closedFolder.getFullPathName().toRawUTF8(), 0), 0);
 
     PermissionsHonoured permissionsHonoured;

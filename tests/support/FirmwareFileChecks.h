@@ -1,18 +1,15 @@
 #pragma once
 
 #include "firmware/FirmwareFormFileClass.h"
+#include "support/Bytes.h"
 #include "support/Listeners.h"
 
 #include <gtest/gtest.h>
 
 // Shared by the image file tests that run everywhere and those that need POSIX files.
 
-struct TempFolder
-{
-    TempFolder() { folder.createDirectory(); }
-    ~TempFolder() { folder.deleteRecursively(); }
-    juce::File folder = juce::File::createTempFile ("firmware-files");
-};
+/** The bytes of a small file; written as bytes, since a juce::String holds text. */
+inline const Bytes smallFile { 0xf0, 0x01, 0xf7 };
 
 inline juce::String builtInInstead (const juce::String& reason)
 {

@@ -2,31 +2,49 @@
 
 #include <limits>
 
+const OptionDescription& describeOption (Option option)
+{
+    for (const auto& entry : optionTable)
+        if (entry.option == option)
+            return entry;
+
+    jassertfalse; // every Option has its row
+    return optionTable[0];
+}
+
 namespace
 {
-struct OptionDescription
+juce::String nameOf (Option option)
 {
-    const char* name;
-    const char* argument;
-    const char* description;
-};
+    return describeOption (option).name;
+}
 
-// The one list of options, for --help.
-const OptionDescription optionDescriptions[] = {
-    { "--autoupdate", "",
-      "select the output port, send the built-in image at full speed and quit when the update has completed" },
-    { "--outputid", "<id>", "with --autoupdate: the output port's id as --list-ports shows it (default 1)" },
-    { "--output", "<name>",
-      "with --autoupdate, in place of --outputid: the output port with this name, or else the only one whose name contains it, case ignored; quote a name with blanks" },
-    { "--no-window", "",
-      "with --autoupdate: no window, also where there is a display; progress and errors go to standard error (the form without a display)" },
-    { "--inputid", "<id>", "accepted and ignored" },
-    { "--file", "<path>",
-      "send this firmware file instead of the built-in image, at the normal pace; everything after --file is taken as the path, so it goes last" },
-    { "--list-ports", "", "print the output ports as <id><TAB><name> and exit" },
-    { "--help, -h", "", "print this help and exit" },
-};
+bool isRestOfLine (const juce::String& argument)
+{
+    for (const auto& entry : optionTable)
+        if (entry.kind == OptionKind::restOfLine && argument.equalsIgnoreCase (entry.name))
+            return true;
+
+    return false;
+}
 } // namespace
+
+std::optional<Option> informationRequest (const juce::StringArray& arguments)
+{
+    for (const auto& argument : arguments)
+    {
+        // The path after --file may be anything, "--help" included.
+        if (isRestOfLine (argument))
+            break;
+
+        for (const auto& entry : optionTable)
+            if (entry.kind == OptionKind::information &&
+                (argument.equalsIgnoreCase (entry.name) || (entry.alias[0] != 0 && argument == entry.alias)))
+                return entry.option;
+    }
+
+    return std::nullopt;
+}
 
 int readLeadingInteger (const juce::String& text)
 {
@@ -67,11 +85,16 @@ CommandLineOptions readCommandLine (const juce::String& commandLine)
 {
     CommandLineOptions options;
 
-    options.fileOption = commandLine.containsWholeWordIgnoreCase ("--file");
+    // Each option is searched for in the whole line, not read argument by argument, on purpose:
+    // command lines written for the updater over the years, options in any order, keep their meaning.
+    const auto file = nameOf (Option::file);
+    options.fileOption = commandLine.containsWholeWordIgnoreCase (file);
 
     if (options.fileOption)
     {
-        options.fileName = commandLine.fromFirstOccurrenceOf ("--file", false, true).trim();
+        // Deliberately the rest of the line, options included: a path may hold blanks and anything
+        // else, and "--file <path>" last is the form that scripts and the help give.
+        options.fileName = commandLine.fromFirstOccurrenceOf (file, false, true).trim();
 
         // JUCE joins the arguments with blanks and wraps one that holds a blank in double
         // quotes: a pair around the whole name is that wrapping, not part of the path.
@@ -80,26 +103,29 @@ CommandLineOptions readCommandLine (const juce::String& commandLine)
             options.fileName = options.fileName.substring (1, options.fileName.length() - 1);
     }
 
-    options.autoupdate = commandLine.containsWholeWordIgnoreCase ("--autoupdate");
+    options.autoupdate = commandLine.containsWholeWordIgnoreCase (nameOf (Option::autoupdate));
 
     if (options.autoupdate)
     {
-        options.inputId = readLeadingInteger (commandLine.fromFirstOccurrenceOf ("--inputid ", false, true));
-        options.outputId =
-            std::max (1, readLeadingInteger (commandLine.fromFirstOccurrenceOf ("--outputid ", false, true)));
-        options.outputIdGiven = commandLine.containsIgnoreCase ("--outputid ");
+        // A number follows its option after one blank, which the search takes as part of the name.
+        const auto inputId = nameOf (Option::inputId) + " ";
+        const auto outputId = nameOf (Option::outputId) + " ";
+        options.inputId = readLeadingInteger (commandLine.fromFirstOccurrenceOf (inputId, false, true));
+        options.outputId = std::max (1, readLeadingInteger (commandLine.fromFirstOccurrenceOf (outputId, false, true)));
+        options.outputIdGiven = commandLine.containsIgnoreCase (outputId);
 
         // Never inside the file name, and never the start of "--outputid".
         const auto beforeFile =
-            options.fileOption ? commandLine.upToFirstOccurrenceOf ("--file", false, true) : commandLine;
-        const auto at = beforeFile.indexOfWholeWordIgnoreCase ("--output");
+            options.fileOption ? commandLine.upToFirstOccurrenceOf (file, false, true) : commandLine;
+        const auto output = nameOf (Option::output);
+        const auto at = beforeFile.indexOfWholeWordIgnoreCase (output);
         options.outputOption = at >= 0;
 
         if (options.outputOption)
-            options.outputName = readPortName (beforeFile.substring (at + juce::String ("--output").length()));
+            options.outputName = readPortName (beforeFile.substring (at + output.length()));
     }
 
-    options.noWindow = commandLine.containsWholeWordIgnoreCase ("--no-window");
+    options.noWindow = commandLine.containsWholeWordIgnoreCase (nameOf (Option::noWindow));
     return options;
 }
 
@@ -112,9 +138,9 @@ juce::String commandLineHelp()
          << "Updates the firmware of the Plinx pedal over USB-MIDI. Options are recognised in any\n"
          << "mix of upper and lower case; --file and its path go last.\n\n";
 
-    for (const auto& option : optionDescriptions)
+    for (const auto& option : optionTable)
     {
-        help << "  " << option.name
+        help << "  " << option.name << (option.alias[0] != 0 ? juce::String (", ") + option.alias : juce::String())
              << (option.argument[0] != 0 ? juce::String (" ") + option.argument : juce::String());
         juce::String line;
 

@@ -1,0 +1,97 @@
+# cmake -DSOURCE_DIR=<project folder> -P CheckIncludes.cmake
+# Keeps the layering true: reads the "may include" column of README.md's Layout table and
+# every #include of the source folders, and fails naming each file and line that includes a
+# project folder its own folder may not. The table is the one statement of the rule, so the
+# README and this check cannot disagree.
+
+cmake_minimum_required(VERSION 3.22)
+
+if(NOT SOURCE_DIR)
+    message(FATAL_ERROR "Usage: cmake -DSOURCE_DIR=<project folder> -P CheckIncludes.cmake")
+endif()
+
+# Rows such as: | `ui/` | what lives there | `upload/`, `transport/`, `core/` |
+# A last cell of "any" leaves the folder unchecked (the tests reach every layer).
+file(STRINGS "${SOURCE_DIR}/README.md" rows REGEX "^\\| `[a-z]+/` \\|")
+set(folders)
+set(checked)
+
+foreach(row IN LISTS rows)
+    string(REGEX MATCH "^\\| `([a-z]+)/` \\|" _ "${row}")
+    set(folder "${CMAKE_MATCH_1}")
+    string(REGEX REPLACE "^.*\\|([^|]*)\\|[ \t]*$" "\\1" mayInclude "${row}")
+    list(APPEND folders "${folder}")
+
+    if(NOT mayInclude MATCHES "^[ \t]*any[ \t]*$")
+        string(REGEX MATCHALL "`[a-z]+/`" allowed "${mayInclude}")
+        string(REGEX REPLACE "`([a-z]+)/`" "\\1" allowed "${allowed}")
+        set(allowed_${folder} ${folder} ${allowed})
+        list(APPEND checked "${folder}")
+    endif()
+endforeach()
+
+if(NOT checked)
+    message(FATAL_ERROR "README.md: no Layout table with a \"may include\" column was found")
+endif()
+
+# A folder the build enters must be in the table, so a new one cannot escape the rule.
+file(GLOB children LIST_DIRECTORIES true "${SOURCE_DIR}/*")
+foreach(child IN LISTS children)
+    get_filename_component(name "${child}" NAME)
+    if(IS_DIRECTORY "${child}" AND EXISTS "${child}/CMakeLists.txt" AND NOT name IN_LIST folders)
+        message(FATAL_ERROR "README.md: the Layout table has no row for ${name}/, which the build enters")
+    endif()
+endforeach()
+
+set(violations)
+
+foreach(folder IN LISTS checked)
+    file(GLOB_RECURSE sources "${SOURCE_DIR}/${folder}/*.h" "${SOURCE_DIR}/${folder}/*.hpp"
+         "${SOURCE_DIR}/${folder}/*.cpp" "${SOURCE_DIR}/${folder}/*.c")
+
+    foreach(source IN LISTS sources)
+        file(RELATIVE_PATH shown "${SOURCE_DIR}" "${source}")
+        # One list element per line, none empty, so an element's index is its line number
+        # less one; the characters that CMake's lists treat specially are masked first.
+        file(READ "${source}" text)
+        string(REPLACE "\\" "<bs>" text "${text}")
+        string(REPLACE ";" "<sc>" text "${text}")
+        string(REPLACE "[" "<lb>" text "${text}")
+        string(REPLACE "]" "<rb>" text "${text}")
+        string(REPLACE "\n" "\n;" lines "${text}")
+        set(lineNumber 0)
+
+        foreach(line IN LISTS lines)
+            math(EXPR lineNumber "${lineNumber} + 1")
+
+            if(NOT line MATCHES "^[ \t]*#[ \t]*include[ \t]*[<\"]([^>\"]*)[>\"]")
+                continue()
+            endif()
+
+            set(included "${CMAKE_MATCH_1}")
+
+            if(included MATCHES "(^|/)\\.\\.(/|$)")
+                list(APPEND violations "${shown}:${lineNumber}: includes ${included}: name a project header by its folder, without ..")
+            elseif(included MATCHES "^([a-z]+)/")
+                set(target "${CMAKE_MATCH_1}")
+
+                if(target IN_LIST folders AND NOT target IN_LIST allowed_${folder})
+                    string(REPLACE ";" "/, " allowedText "${allowed_${folder}}/")
+                    list(APPEND violations
+                         "${shown}:${lineNumber}: ${folder}/ includes ${included}, but ${folder}/ may include only ${allowedText}")
+                endif()
+            endif()
+        endforeach()
+    endforeach()
+endforeach()
+
+if(violations)
+    foreach(violation IN LISTS violations)
+        message("${violation}")
+    endforeach()
+
+    list(LENGTH violations count)
+    message(FATAL_ERROR "${count} include(s) against the layering in README.md's Layout table")
+endif()
+
+message(STATUS "Includes follow the layering of README.md's Layout table (${checked})")

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
+#include <vector>
+
+/** The pause the pedal is owed after a message of n bytes, in milliseconds: n / 3 + 10, or
+    15 at full speed. The tests' own yardstick, kept apart from the protocol's. */
+inline juce::int64 pauseLimitMs (size_t messageLength, bool fullSpeed)
+{
+    return fullSpeed ? 15 : (juce::int64) messageLength / 3 + 10;
+}
+
+/** The shortest gap in real time from a message's send to the next send, in microseconds:
+    its pause limit less the 1 ms by which the millisecond counter can end a pause early. */
+inline juce::int64 shortestGapMicroseconds (size_t messageLength, bool fullSpeed)
+{
+    return (pauseLimitMs (messageLength, fullSpeed) - 1) * 1000;
+}
+
+/** Each gap between recorded sends (anything with microseconds and bytes members) is at
+    least the shortest gap after the message before it. */
+template <typename Message>
+void expectGapsAtLeastTheirLimits (const std::vector<Message>& sent, bool fullSpeed)
+{
+    for (size_t i = 1; i < sent.size(); ++i)
+        ASSERT_GE (sent[i].microseconds - sent[i - 1].microseconds,
+                   shortestGapMicroseconds (sent[i - 1].bytes.size(), fullSpeed))
+            << "gap after message " << i - 1 << " of " << sent[i - 1].bytes.size() << " bytes";
+}

@@ -1,0 +1,163 @@
+#include "Window.h"
+#include "AppProcess.h"
+
+#include <juce_core/juce_core.h>
+
+#include <cstdio>
+#include <map>
+#include <stdexcept>
+#include <vector>
+
+namespace
+{
+/** The numbers of a line `name="x y"` in the points file. */
+std::vector<int> point (const std::string& name)
+{
+    static const auto points = []
+    {
+        const juce::File file (BRELLOMAT_WINDOW_POINTS);
+        juce::StringArray lines;
+        lines.addLines (file.loadFileAsString());
+        std::map<std::string, std::vector<int>> found;
+
+        for (const auto& line : lines)
+        {
+            const auto assignment = line.upToFirstOccurrenceOf ("#", false, false).trim();
+
+            if (assignment.containsChar ('='))
+            {
+                std::vector<int> numbers;
+
+                for (const auto& n : juce::StringArray::fromTokens (
+                         assignment.fromFirstOccurrenceOf ("=", false, false).unquoted(), " ", ""))
+                    numbers.push_back (n.getIntValue());
+
+                found[assignment.upToFirstOccurrenceOf ("=", false, false).toStdString()] = numbers;
+            }
+        }
+
+        return found;
+    }();
+
+    const auto entry = points.find (name);
+
+    if (entry == points.end() || entry->second.empty())
+        throw std::runtime_error ("no point " + name + " in " + BRELLOMAT_WINDOW_POINTS);
+
+    return entry->second;
+}
+
+void clickAt (const std::string& window, int x, int y)
+{
+    // The press comes once the window has seen the pointer arrive: a press that came with
+    // the move was now and then not taken as a click (about one close in thirty).
+    runCommand ("xdotool mousemove --window " + window + " " + std::to_string (x) + " " + std::to_string (y));
+    juce::Thread::sleep (200);
+    runCommand ("xdotool click 1");
+    juce::Thread::sleep (300);
+}
+
+void clickAt (const std::string& window, const std::string& pointName)
+{
+    const auto p = point (pointName);
+    clickAt (window, p.at (0), p.at (1));
+}
+
+std::string search (const std::string& pattern, bool onlyVisible)
+{
+    return std::string ("xdotool search ") + (onlyVisible ? "--onlyvisible " : "") + "--name '" + pattern + "'";
+}
+} // namespace
+
+std::string windowsNamed (const std::string& pattern, bool onlyVisible)
+{
+    return runCommand (search (pattern, onlyVisible));
+}
+
+int windowCount (const std::string& pattern)
+{
+    return std::stoi ("0" + runCommand (search (pattern, false) + " | wc -l"));
+}
+
+std::string waitForWindowNamed (const std::string& pattern, bool onlyVisible, int timeoutMilliseconds)
+{
+    return waitForCommandOutput (search (pattern, onlyVisible) + " | head -n 1", timeoutMilliseconds);
+}
+
+std::string mainWindowOf (int processId)
+{
+    // By process: a window of the run before may not have gone from the display yet.
+    return runCommand ("xdotool search --all --pid " + std::to_string (processId) +
+                       " --name ' version( |$)' | head -n 1");
+}
+
+std::string windowTitle (const std::string& window)
+{
+    return runCommand ("xprop -id " + window + " WM_NAME | cut -d= -f2-");
+}
+
+std::string windowSize (const std::string& window)
+{
+    return runCommand ("xwininfo -id " + window + " | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w \"x\" h}'");
+}
+
+void pressCloseButton (const std::string& window)
+{
+    clickAt (window, "close_button");
+}
+
+void pressUpdateButton (const std::string& window)
+{
+    clickAt (window, "update_button");
+}
+
+bool pressUpdateButtonUntil (const std::string& window, const std::function<bool()>& started)
+{
+    // A press that was not taken leaves the button enabled and nothing sent, so pressing
+    // again is safe; one that was taken disables the button until the update ends, so a
+    // press that comes while the first message is still on its way does nothing.
+    for (int attempt = 0; attempt < 5; ++attempt)
+    {
+        pressUpdateButton (window);
+
+        if (waitUntil (started, 20000))
+            return true;
+    }
+
+    return false;
+}
+
+void pressHelpButton (const std::string& window)
+{
+    clickAt (window, "help_button");
+}
+
+void pickOutputPort (const std::string& window, int port)
+{
+    // The list is a window of its own, called "menu". A slow machine (a virtual one without
+    // hardware acceleration) may take longer to show or close it than the pauses in a click.
+    const auto menuShown = [] { return !windowsNamed ("^menu$", true).empty(); };
+
+    clickAt (window, "output_selector");
+    waitUntil (menuShown, 60000);
+    const auto first = point ("first_port");
+    clickAt (window, first.at (0), first.at (1) + point ("port_step").at (0) * (port - 1));
+    waitUntil ([&] { return !menuShown(); }, 60000);
+}
+
+bool updateButtonIsGreen (const std::string& window)
+{
+    // A pixel of the button's face, left of its text: "srgb(r,g,b)" at the end of the line.
+    const auto button = point ("update_button");
+    const auto pixel = runCommand ("import -window " + window + " -crop 1x1+" + std::to_string (button.at (0) - 36) +
+                                   "+" + std::to_string (button.at (1) - 9) + " -depth 8 txt:- | tail -n 1");
+    const auto open = pixel.rfind ('(');
+    int r = 0, g = 0, b = 0;
+
+    return open != std::string::npos && std::sscanf (pixel.c_str() + open, "(%d,%d,%d", &r, &g, &b) == 3 && g > r + 32;
+}
+
+void pressHelpCloseButton (const std::string& helpWindow)
+{
+    clickAt (helpWindow, "help_close_button");
+}

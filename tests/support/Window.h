@@ -1,0 +1,46 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+/** The app's windows on the X display, found and read with xdotool, xprop and xwininfo and
+    clicked where the app lays out its widgets (tests/support/window-points.sh, which
+    scripts/screenshots.sh reads too). A window is named by its X id. */
+
+/** The ids of the windows whose title matches the pattern (an extended regular
+    expression), one a line; with onlyVisible, the mapped ones only. */
+std::string windowsNamed (const std::string& pattern, bool onlyVisible = false);
+
+/** How many windows have a title that matches the pattern. */
+int windowCount (const std::string& pattern);
+
+/** The first window whose title matches the pattern, once there is one; empty when none came
+    within the time. */
+std::string waitForWindowNamed (const std::string& pattern, bool onlyVisible = false, int timeoutMilliseconds = 30000);
+
+/** The first window of the process whose title names a version (the main window); empty
+    while there is none. */
+std::string mainWindowOf (int processId);
+
+/** The window's title as xprop prints it: in double quotes. */
+std::string windowTitle (const std::string& window);
+
+/** The window's size as "<width>x<height>". */
+std::string windowSize (const std::string& window);
+
+/** Clicks on the main window: its close button, the update button, the help button, or
+    port k in the output selector's list (opened first). */
+void pressCloseButton (const std::string& window);
+void pressUpdateButton (const std::string& window);
+void pressHelpButton (const std::string& window);
+void pickOutputPort (const std::string& window, int port);
+
+/** Presses the update button until the update has started, as the condition tells (the first
+    message sent): a slow machine now and then loses a click. False if it never started. */
+bool pressUpdateButtonUntil (const std::string& window, const std::function<bool()>& started);
+
+/** Whether the update button shows green, the colour of an open output port (else red). */
+bool updateButtonIsGreen (const std::string& window);
+
+/** Clicks the help window's own close button. */
+void pressHelpCloseButton (const std::string& helpWindow);
