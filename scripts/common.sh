@@ -35,12 +35,14 @@ build() {
 }
 
 # Starts an Xvfb of its own when there is no display, for as long as the script runs,
-# waiting for it up to the given seconds (15).
+# waiting for it up to the given seconds (15). -noreset: by default an X server resets when
+# its last client leaves, and a client connecting during that reset is refused (an app
+# started right after the previous one closed found no display, about 1 start in 500).
 ensure_display() {
     [ -n "${DISPLAY:-}" ] && return 0
     local fd number seconds="${1:-15}"
     exec {fd}<> <(:)
-    Xvfb -displayfd "$fd" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    Xvfb -displayfd "$fd" -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
     XVFB_PID=$!
     trap 'kill "$XVFB_PID" 2>/dev/null || true' EXIT
     read -r -t "$seconds" -u "$fd" number || { echo "Xvfb did not start" >&2; exit 1; }

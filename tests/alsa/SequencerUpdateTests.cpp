@@ -364,8 +364,21 @@ TEST_P (PortChangeBeforeTheChoice, FirmwareGoesToThePortOfThatNameOrNowhere)
     // What makes the case: the id the app read for the chosen port names another one now.
     ASSERT_EQ (nameUnder (listedPorts(), chosenId), c.nowUnderItsId);
 
-    pickOutputPort (window, chosenId);
-    auto* reached = c.reachesChosen ? pedals.at (c.chosen).get() : nullptr;
+    // A slow guest now and then loses a pick from the list (the list closes before the click
+    // lands): a port is picked again while the button does not show it open.
+    const auto pickUntilOpen = [&] (int port, int attempts, int millisecondsEach)
+    {
+        for (int attempt = 0; attempt < attempts; ++attempt)
+        {
+            pickOutputPort (window, port);
+
+            if (waitUntil ([&] { return updateButtonIsGreen (window); }, millisecondsEach))
+                return true;
+        }
+
+        return false;
+    };
+
     const auto anySent = [&]
     {
         for (const auto& [name, pedal] : pedals)
@@ -374,23 +387,25 @@ TEST_P (PortChangeBeforeTheChoice, FirmwareGoesToThePortOfThatNameOrNowhere)
         return false;
     };
 
+    auto* reached = c.reachesChosen ? pedals.at (c.chosen).get() : nullptr;
+
     if (reached != nullptr)
     {
-        ASSERT_TRUE (waitUntil ([&] { return updateButtonIsGreen (window); }, 120000)) << "no port opened";
+        ASSERT_TRUE (pickUntilOpen (chosenId, 5, 30000)) << "no port opened";
         ASSERT_TRUE (pressUpdateButtonUntil (window, anySent)) << "the update did not start";
     }
     else
     {
-        EXPECT_FALSE (updateButtonIsGreen (window)) << "a port opened";
+        // Picked three times, so that a lost pick does not hide a port that opens.
+        EXPECT_FALSE (pickUntilOpen (chosenId, 3, 5000)) << "a port opened";
         pressUpdateButton (window);
 
         // The chosen port is gone: nothing opened, so the button does nothing. A port that is
-        // still there, picked next, gets the update: the clicks before it were taken.
+        // still there, picked next, gets the update.
         ASSERT_EQ (before.count (c.atStart.front()), 1u);
         ASSERT_EQ (nameUnder (listedPorts(), before.at (c.atStart.front())), c.atStart.front());
         reached = pedals.at (c.atStart.front()).get();
-        pickOutputPort (window, before.at (c.atStart.front()));
-        ASSERT_TRUE (waitUntil ([&] { return updateButtonIsGreen (window); }, 120000)) << "no port opened";
+        ASSERT_TRUE (pickUntilOpen (before.at (c.atStart.front()), 5, 30000)) << "no port opened";
         ASSERT_TRUE (pressUpdateButtonUntil (window, anySent)) << "the update did not start";
     }
 
