@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Inside the guest of scripts/test-alsa.sh: the host's root, read-only, with the kernel's ALSA
-# sequencer loaded and tmpfs on /tmp. Starts Xvfb and runs brellomat_alsa_tests.
+# sequencer loaded and tmpfs on /tmp. Starts Xvfb, makes a Wine prefix for the Windows
+# program and runs brellomat_alsa_tests.
 #   test-alsa-guest.sh <results folder> [gtest arguments...]
 source "$(dirname "$0")/common.sh"
 results="$1"
@@ -10,5 +11,16 @@ shift
 echo "Guest kernel $(uname -r); sound modules: $(grep -o '^snd[^ ]*' /proc/modules | sort | tr '\n' ' ')"
 
 ensure_display 120 # slow to start without hardware acceleration
+
+# Wine loaded the program from the read-only share with zeros where its code should be;
+# from tmpfs it loads whole. The prefix is made here, where it can be written to.
+windows="/tmp/brellomat-windows"
+mkdir -p "$windows"
+cp "$ROOT/build/windows/$APP_BINARY_SUBPATH/Release/Brellomat.exe" "$windows/"
+export BRELLOMAT_WINDOWS_APP="$windows/Brellomat.exe" WINEPREFIX="$windows/prefix" WINEDEBUG=-all
+# No Mono or Gecko offered, no debugger on a crash, no PulseAudio (MIDI is ALSA's).
+export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d;winepulse.drv=d"
+echo "Making a Wine prefix ($(wine --version 2>/dev/null))"
+wineboot --init >/dev/null 2>&1 && wineserver --wait || { echo "No Wine prefix could be made" >&2; exit 1; }
 
 "$ROOT/build/release/tests/brellomat_alsa_tests" --gtest_output="xml:$results/alsa_tests.xml" "$@"

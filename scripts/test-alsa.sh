@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Runs the tests of the real binary against the kernel's ALSA sequencer, which a container
 # does not have: boots Debian's kernel in qemu with this machine's root file system shared
-# read-only, loads the sequencer there and runs brellomat_alsa_tests under the host's Xvfb.
+# read-only, loads the sequencer there and runs brellomat_alsa_tests under the host's Xvfb,
+# with the Windows program (scripts/build-windows.sh) under Wine among the cases.
 #   scripts/test-alsa.sh [gtest arguments...]
 # The kernel is fetched once into build/alsa-vm with apt-get download and kept there.
 source "$(dirname "$0")/common.sh"
 
 install_packages qemu-system-x86 busybox-static
 build "$ROOT/build/release" Release "" Brellomat brellomat_alsa_tests
+"$ROOT/scripts/build-windows.sh" Brellomat >/dev/null
 
 VM="$ROOT/build/alsa-vm"
 mkdir -p "$VM"
@@ -101,9 +103,11 @@ chmod 755 "$staging/init"
 (cd "$staging" && find . | busybox cpio -o -H newc 2>/dev/null) >"$initrd"
 
 # TCG: no /dev/kvm here. The guest's clock follows the host's, so pauses are real time.
+# No SMAP: Wine returns to a program's code with iretq, and TCG took that for the kernel
+# reading user memory, which the guest's kernel then killed as an oops.
 # The console goes to this script's own output, and the guest reads nothing.
 echo "Booting $release"
-timeout 1800 qemu-system-x86_64 -machine q35 -accel tcg,thread=multi -cpu max -smp 2 -m 3G \
+timeout 1800 qemu-system-x86_64 -machine q35 -accel tcg,thread=multi -cpu max,smap=off -smp 2 -m 3G \
     -nodefaults -display none -monitor none -no-reboot -nic none \
     -serial stdio \
     -kernel "$VM/$release/vmlinuz" -initrd "$initrd" \

@@ -1,6 +1,7 @@
 // The real binary against the kernel's ALSA sequencer: the app finds the pedals through
 // JUCE's ALSA ports as it would find a USB-MIDI pedal. Needs /dev/snd/seq, the virtual MIDI
-// card (snd-virmidi, two ports) and an X display; scripts/test-alsa.sh gives all three.
+// card (snd-virmidi, two ports) and an X display; scripts/test-alsa.sh gives all three, and
+// Brellomat.exe with a Wine prefix for the Windows program (BRELLOMAT_WINDOWS_APP).
 
 #include "CardPedal.h"
 #include "SequencerPedal.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -32,19 +34,42 @@ std::vector<size_t> repeated (const std::vector<size_t>& lengths, size_t times)
     return all;
 }
 
-/** The output ports as `Brellomat --list-ports` prints them: id by name. */
-std::map<std::string, int> listedPorts()
+/** How a program is started: this build's binary, or another one through a launcher. */
+struct Program
 {
-    AppProcess lister ({ "--list-ports" });
+    std::vector<std::string> launcher;
+    std::string binary = BRELLOMAT_APP;
+};
+
+/** The Windows program under Wine, whose MIDI (winmm) goes to the same ALSA sequencer
+    through its own client. `start /wait` ends with the program's exit status: Wine started
+    on the program itself ended with a segmentation fault after the program had exited, every
+    time the program had used the sequencer, and the status was lost with it. */
+Program windowsProgram()
+{
+    const auto* exe = std::getenv ("BRELLOMAT_WINDOWS_APP");
+    return { { "wine", "start", "/wait", "/b", "/unix" }, exe != nullptr ? exe : "" };
+}
+
+/** The output ports as `Brellomat --list-ports` prints them: id by name. */
+std::map<std::string, int> listedPorts (const Program& program = {})
+{
+    AppProcess lister ({ "--list-ports" }, {}, {}, program.launcher, program.binary);
     EXPECT_EQ (lister.waitForExit (120000), 0);
 
     std::map<std::string, int> ports;
     std::istringstream lines (lister.standardOutput());
 
     for (std::string line; std::getline (lines, line);)
+    {
+        if (!line.empty() && line.back() == '\r') // the Windows program's text lines
+            line.pop_back();
+
         if (const auto tab = line.find ('\t'); tab != std::string::npos)
             ports[line.substr (tab + 1)] = std::stoi (line.substr (0, tab));
+    }
 
+    EXPECT_FALSE (ports.empty()) << "no ports listed:\n" << lister.standardOutput() << lister.standardError();
     return ports;
 }
 
@@ -90,7 +115,8 @@ enum class Kind
 enum class Form
 {
     window, ///< --outputid, under the X display
-    noDisplay ///< --output with the port's name, and no X display at all
+    noDisplay, ///< --output with the port's name, and no X display at all
+    windowsUnderWine ///< Brellomat.exe, its ports and --outputid under Wine, in its window
 };
 
 struct Case
@@ -114,6 +140,8 @@ const Case cases[] = {
     { "UnpluggedDuringTheLastPause", Kind::client, 0, {}, 297, Outcome::stopsWhenUnplugged },
     { "NoPedalUnderTheId", Kind::card, -1, {}, 0, Outcome::noDevice },
     { "ByNameWithoutADisplay", Kind::card, 1, {}, 0, Outcome::completes, Form::noDisplay },
+    // JUCE's Windows output sends SysEx with midiOutLongMsg, a path of its own.
+    { "TheWindowsProgramUnderWine", Kind::card, 1, {}, 0, Outcome::completes, Form::windowsUnderWine },
 };
 
 void PrintTo (const Case& c, std::ostream* os)
@@ -159,10 +187,14 @@ TEST_P (SequencerUpdate, ReachesOnlyThePedalAskedFor)
         ASSERT_TRUE (pedals.back()->isReady()) << "no ALSA sequencer or virtual MIDI card here";
     }
 
-    const auto ports = listedPorts();
+    const auto program = c.form == Form::windowsUnderWine ? windowsProgram() : Program {};
+    ASSERT_FALSE (program.binary.empty()) << "BRELLOMAT_WINDOWS_APP names no Brellomat.exe";
+
+    const auto ports = listedPorts (program);
 
     for (const auto& pedal : pedals)
-        ASSERT_EQ (ports.count (pedal->portName()), 1u) << pedal->portName();
+        ASSERT_EQ (ports.count (pedal->portName()), 1u)
+            << pedal->portName() << " among " << testing::PrintToString (ports);
 
     const auto outputId = c.target >= 0 ? ports.at (pedals[(size_t) c.target]->portName()) : (int) ports.size() + 1;
     // Times only the card's pedals have from the kernel.
@@ -171,14 +203,14 @@ TEST_P (SequencerUpdate, ReachesOnlyThePedalAskedFor)
     std::vector<std::string> arguments { "--autoupdate" };
     std::map<std::string, std::string> environment { { "BRELLOMAT_ALERTS", "stderr" } };
 
-    if (c.form == Form::window)
-    {
-        arguments.insert (arguments.end(), { "--outputid", std::to_string (outputId) });
-    }
-    else
+    if (c.form == Form::noDisplay)
     {
         arguments.insert (arguments.end(), { "--output", pedals[(size_t) c.target]->portName() });
         environment["DISPLAY"] = ""; // removed
+    }
+    else
+    {
+        arguments.insert (arguments.end(), { "--outputid", std::to_string (outputId) });
     }
 
     const TempFolder files;
@@ -190,7 +222,7 @@ TEST_P (SequencerUpdate, ReachesOnlyThePedalAskedFor)
         arguments.insert (arguments.end(), { "--file", file.getFullPathName().toStdString() });
     }
 
-    AppProcess app (arguments, environment);
+    AppProcess app (arguments, environment, {}, program.launcher, program.binary);
 
     switch (c.outcome)
     {

@@ -15,7 +15,7 @@
 extern char** environ;
 
 AppProcess::AppProcess (std::vector<std::string> arguments, std::map<std::string, std::string> environment,
-                        const std::string& terminal, std::vector<std::string> launcher)
+                        const std::string& terminal, std::vector<std::string> launcher, std::string program)
 {
     stdoutPath = juce::File::createTempFile (".stdout").getFullPathName().toStdString();
     stderrPath = juce::File::createTempFile (".stderr").getFullPathName().toStdString();
@@ -44,7 +44,7 @@ AppProcess::AppProcess (std::vector<std::string> arguments, std::map<std::string
         if (!value.empty())
             env.push_back (name + "=" + value);
 
-    arguments.insert (arguments.begin(), BRELLOMAT_APP);
+    arguments.insert (arguments.begin(), program);
     arguments.insert (arguments.begin(), launcher.begin(), launcher.end());
 
     std::vector<char*> argv, envp;
@@ -76,9 +76,9 @@ AppProcess::AppProcess (std::vector<std::string> arguments, std::map<std::string
 
     // Found on the PATH: a launcher is named by its command. The binary is looked at first,
     // since a launcher would only report it missing on its own standard error.
-    if (access (BRELLOMAT_APP, X_OK) != 0)
-        startProblem = std::string ("the app binary ") + BRELLOMAT_APP + " is not there to run (" +
-                       std::strerror (errno) + "); build the Brellomat target";
+    if (access (program.c_str(), X_OK) != 0)
+        startProblem = "the app binary " + program + " is not there to run (" + std::strerror (errno) +
+                       "); build the Brellomat target";
     else if (const auto error = posix_spawnp (&pid, argv[0], &actions, nullptr, argv.data(), envp.data()); error != 0)
         startProblem = std::string ("could not start ") + argv[0] + ": " + std::strerror (error);
 

@@ -11,7 +11,8 @@
     variables (a variable given an empty value is removed), and watched or stopped from the
     test. Its standard output and error go to files, or both to a terminal when one is named
     (the terminal side of a PseudoTerminal). A launcher, if given, is a command that is run
-    with the binary and its arguments after it, and that replaces itself by them.
+    with the binary and its arguments after it, and that replaces itself by them. The binary
+    is this build's Brellomat unless another program is named (the Windows one, for Wine).
 
     A process that cannot be started (the binary missing, the launcher not found) fails the
     running test at once with the reason, and then reads as never running or ending. */
@@ -19,7 +20,8 @@ class AppProcess
 {
 public:
     AppProcess (std::vector<std::string> arguments, std::map<std::string, std::string> environment = {},
-                const std::string& terminal = {}, std::vector<std::string> launcher = {});
+                const std::string& terminal = {}, std::vector<std::string> launcher = {},
+                std::string program = BRELLOMAT_APP);
     ~AppProcess();
 
     bool isRunning();
