@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # Runs a Windows program under Wine: ctest's emulator for the Windows build
-# (CMAKE_CROSSCOMPILING_EMULATOR). Its Wine prefix lives in build/wineprefix, made on first use.
+# (CMAKE_CROSSCOMPILING_EMULATOR), and the ALSA tests' way to the Windows program. Its Wine
+# prefix lives in build/wineprefix unless WINEPREFIX names another, made on first use.
 #   scripts/wine-run.sh <program.exe> [arguments...]
+#   scripts/wine-run.sh                  only makes the prefix
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 export WINEPREFIX="${WINEPREFIX:-$root/build/wineprefix}"
 export WINEDEBUG="${WINEDEBUG:--all}"
-# No dialog offering to download Mono or Gecko when the prefix is made, and no debugger
-# waiting on a crashed test: it ends, and says so.
-export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=;winedbg.exe=d}"
+# No dialog offering to download Mono or Gecko when the prefix is made, no debugger waiting
+# on a crashed test (it ends, and says so), and no PulseAudio: MIDI is ALSA's.
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=;winedbg.exe=d;winepulse.drv=d}"
 
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
     # Tests run in parallel: one of them makes the prefix, the others wait for it.
@@ -21,4 +23,5 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
     flock --unlock "$lock"
 fi
 
+[ $# -gt 0 ] || exit 0
 exec wine "$@"

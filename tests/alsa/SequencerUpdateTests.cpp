@@ -48,7 +48,7 @@ struct Program
 Program windowsProgram()
 {
     const auto* exe = std::getenv ("BRELLOMAT_WINDOWS_APP");
-    return { { "wine", "start", "/wait", "/b", "/unix" }, exe != nullptr ? exe : "" };
+    return { { BRELLOMAT_WINE_RUN, "start", "/wait", "/b", "/unix" }, exe != nullptr ? exe : "" };
 }
 
 /** The output ports as `Brellomat --list-ports` prints them: id by name. */
