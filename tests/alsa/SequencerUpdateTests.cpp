@@ -149,6 +149,18 @@ void PrintTo (const Case& c, std::ostream* os)
     *os << c.name;
 }
 
+/** Wine's own processes (its server, its desktop, its device host) outlive the program that
+    started them; they are ended with the case, so that the next one starts on a quiet guest. */
+struct WineEndsWithTheCase
+{
+    bool used;
+    ~WineEndsWithTheCase()
+    {
+        if (used)
+            runCommand ("wineserver --kill 2>&1; wineserver --wait 2>&1");
+    }
+};
+
 class SequencerUpdate : public testing::TestWithParam<Case>
 {
 };
@@ -189,6 +201,7 @@ TEST_P (SequencerUpdate, ReachesOnlyThePedalAskedFor)
 
     const auto program = c.form == Form::windowsUnderWine ? windowsProgram() : Program {};
     ASSERT_FALSE (program.binary.empty()) << "BRELLOMAT_WINDOWS_APP names no Brellomat.exe";
+    const WineEndsWithTheCase wineEnds { c.form == Form::windowsUnderWine };
 
     const auto ports = listedPorts (program);
 
@@ -385,8 +398,8 @@ TEST_P (PortChangeBeforeTheChoice, FirmwareGoesToThePortOfThatNameOrNowhere)
     const auto chosenId = before.at (c.chosen);
 
     AppProcess app ({}, { { "BRELLOMAT_ALERTS", "stderr" } });
-    const auto window = waitForWindowNamed ("^Plinx version", false, 120000);
-    ASSERT_FALSE (window.empty()) << app.standardError();
+    const auto window = waitForMainWindow (app, 120000);
+    ASSERT_FALSE (window.empty());
 
     for (const auto& name : c.unplugged)
         pedals.erase (name);
@@ -397,18 +410,30 @@ TEST_P (PortChangeBeforeTheChoice, FirmwareGoesToThePortOfThatNameOrNowhere)
     ASSERT_EQ (nameUnder (listedPorts(), chosenId), c.nowUnderItsId);
 
     // A slow guest now and then loses a pick from the list (the list closes before the click
-    // lands): a port is picked again while the button does not show it open.
+    // lands): a port is picked again while the button does not show it open. What each pick
+    // did goes into the failure message.
+    std::string picks;
+    int picksListed = 0;
     const auto pickUntilOpen = [&] (int port, int attempts, int millisecondsEach)
     {
-        for (int attempt = 0; attempt < attempts; ++attempt)
+        for (int attempt = 1; attempt <= attempts; ++attempt)
         {
-            pickOutputPort (window, port);
+            const auto listed = pickOutputPort (window, port);
+            picksListed += listed ? 1 : 0;
 
             if (waitUntil ([&] { return updateButtonIsGreen (window); }, millisecondsEach))
                 return true;
+
+            picks += "pick " + std::to_string (attempt) + " of port " + std::to_string (port) +
+                     (listed ? ": the button stayed red\n" : ": the list did not show, or stayed open\n");
         }
 
         return false;
+    };
+    const auto screen = [&]
+    {
+        return picks + "windows:\n" + visibleWindows() + "\nbusiest processes:\n" +
+               runCommand ("ps -eo pcpu,etime,args --sort=-pcpu | head -n 6") + "\n" + app.standardError();
     };
 
     const auto anySent = [&]
@@ -423,13 +448,14 @@ TEST_P (PortChangeBeforeTheChoice, FirmwareGoesToThePortOfThatNameOrNowhere)
 
     if (reached != nullptr)
     {
-        ASSERT_TRUE (pickUntilOpen (chosenId, 5, 30000)) << "no port opened";
+        ASSERT_TRUE (pickUntilOpen (chosenId, 5, 30000)) << "no port opened\n" << screen();
         ASSERT_TRUE (pressUpdateButtonUntil (window, anySent)) << "the update did not start";
     }
     else
     {
         // Picked three times, so that a lost pick does not hide a port that opens.
         EXPECT_FALSE (pickUntilOpen (chosenId, 3, 5000)) << "a port opened";
+        EXPECT_GT (picksListed, 0) << "the port was never picked from the list\n" << screen();
         pressUpdateButton (window);
 
         // The chosen port is gone: nothing opened, so the button does nothing. A port that is
@@ -437,7 +463,7 @@ TEST_P (PortChangeBeforeTheChoice, FirmwareGoesToThePortOfThatNameOrNowhere)
         ASSERT_EQ (before.count (c.atStart.front()), 1u);
         ASSERT_EQ (nameUnder (listedPorts(), before.at (c.atStart.front())), c.atStart.front());
         reached = pedals.at (c.atStart.front()).get();
-        ASSERT_TRUE (pickUntilOpen (before.at (c.atStart.front()), 5, 30000)) << "no port opened";
+        ASSERT_TRUE (pickUntilOpen (before.at (c.atStart.front()), 5, 30000)) << "no port opened\n" << screen();
         ASSERT_TRUE (pressUpdateButtonUntil (window, anySent)) << "the update did not start";
     }
 

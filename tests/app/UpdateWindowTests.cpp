@@ -1,7 +1,4 @@
-#include "support/AppProcess.h"
-#include "support/Bytes.h"
-#include "support/Capture.h"
-#include "support/Window.h"
+#include "support/AppRun.h"
 
 #include <gtest/gtest.h>
 
@@ -10,17 +7,15 @@ TEST (UpdateWindow, PickPortTwoAndPressUpdate)
 {
     ASSERT_NE (std::getenv ("DISPLAY"), nullptr) << "needs an X display (the test command starts Xvfb)";
 
-    CaptureFolder capture;
-    AppProcess app ({}, { { "BRELLOMAT_VIRTUAL_MIDI", "3" },
-                          { "BRELLOMAT_CAPTURE_DIR", capture.folder.getFullPathName().toStdString() },
-                          { "BRELLOMAT_ALERTS", "stderr" } });
-
-    const auto window = waitForWindowNamed ("^Plinx version");
-    ASSERT_FALSE (window.empty()) << "no main window; the app " << app.state();
+    AppRun run ({});
+    auto& capture = run.capture;
+    auto& app = run.app;
+    const auto window = run.window();
+    ASSERT_FALSE (window.empty());
 
     // Red until a port is open, then green.
     EXPECT_FALSE (updateButtonIsGreen (window));
-    pickOutputPort (window, 2);
+    ASSERT_TRUE (pickOutputPort (window, 2)) << "the port list did not show, or stayed open\n" << visibleWindows();
     ASSERT_TRUE (waitUntil ([&] { return updateButtonIsGreen (window); })) << app.standardError();
     ASSERT_TRUE (pressUpdateButtonUntil (window, [&]
                                          { return capture.hasFile (1) || capture.hasFile (2) || capture.hasFile (3); }))

@@ -1,7 +1,5 @@
 #include "AppRun.h"
 
-#include <gtest/gtest.h>
-
 namespace
 {
 std::map<std::string, std::string> withPortsAndAlerts (std::map<std::string, std::string> environment,
@@ -22,18 +20,5 @@ AppRun::AppRun (std::vector<std::string> arguments, std::map<std::string, std::s
 
 std::string AppRun::window()
 {
-    std::string id;
-
-    // No longer than the app runs: one that could not start, or ended, shows no window.
-    waitUntil (
-        [&]
-        {
-            id = mainWindowOf (app.processId());
-            return !id.empty() || !app.isRunning();
-        });
-
-    if (id.empty())
-        ADD_FAILURE() << "no main window of the app, which " << app.state();
-
-    return id;
+    return waitForMainWindow (app);
 }

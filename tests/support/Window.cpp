@@ -3,6 +3,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <map>
 #include <stdexcept>
@@ -91,6 +93,25 @@ std::string mainWindowOf (int processId)
                        " --name ' version( |$)' | head -n 1");
 }
 
+std::string waitForMainWindow (AppProcess& app, int timeoutMilliseconds)
+{
+    std::string id;
+
+    // No longer than the app runs: one that could not start, or ended, shows no window.
+    waitUntil (
+        [&]
+        {
+            id = mainWindowOf (app.processId());
+            return !id.empty() || !app.isRunning();
+        },
+        timeoutMilliseconds);
+
+    if (id.empty())
+        ADD_FAILURE() << "no main window of the app, which " << app.state();
+
+    return id;
+}
+
 std::string windowTitle (const std::string& window)
 {
     return runCommand ("xprop -id " + window + " WM_NAME | cut -d= -f2-");
@@ -132,17 +153,39 @@ void pressHelpButton (const std::string& window)
     clickAt (window, "help_button");
 }
 
-void pickOutputPort (const std::string& window, int port)
+bool pickOutputPort (const std::string& window, int port)
 {
     // The list is a window of its own, called "menu". A slow machine (a virtual one without
     // hardware acceleration) may take longer to show or close it than the pauses in a click.
     const auto menuShown = [] { return !windowsNamed ("^menu$", true).empty(); };
 
-    clickAt (window, "output_selector");
-    waitUntil (menuShown, 60000);
+    // Without a window manager the click that should open the list is now and then lost in a
+    // slow guest, and clicking again opens it. Each click starts with the keyboard focus on
+    // the screen's root window, where the last pick left it, so that the app takes the focus
+    // with the click: JUCE closes a list at once while another application seems active.
+    for (int attempt = 0; attempt < 6 && !menuShown(); ++attempt)
+    {
+        if (attempt > 0)
+            std::fprintf (stderr, "The port list did not show; the selector is clicked again.\n");
+
+        runCommand ("xdotool windowfocus --sync $(xwininfo -root | awk '/Window id/ {print $4}')");
+        clickAt (window, "output_selector");
+        waitUntil (menuShown, 15000);
+    }
+
+    if (!menuShown())
+        return false;
+
     const auto first = point ("first_port");
     clickAt (window, first.at (0), first.at (1) + point ("port_step").at (0) * (port - 1));
-    waitUntil ([&] { return !menuShown(); }, 60000);
+    return waitUntil ([&] { return !menuShown(); }, 60000);
+}
+
+std::string visibleWindows()
+{
+    return runCommand (
+        "for w in $(xdotool search --onlyvisible --name '.*'); do "
+        "echo \"$w '$(xdotool getwindowname $w)' $(xdotool getwindowgeometry $w | tail -n +2 | tr -s ' \\n' ' ')\"; done");
 }
 
 bool updateButtonIsGreen (const std::string& window)

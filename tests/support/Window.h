@@ -3,6 +3,8 @@
 #include <functional>
 #include <string>
 
+class AppProcess;
+
 /** The app's windows on the X display, found and read with xdotool, xprop and xwininfo and
     clicked where the app lays out its widgets (tests/support/window-points.sh, which
     scripts/screenshots.sh reads too). A window is named by its X id. */
@@ -22,6 +24,11 @@ std::string waitForWindowNamed (const std::string& pattern, bool onlyVisible = f
     while there is none. */
 std::string mainWindowOf (int processId);
 
+/** The main window of the app once it shows, found by its process: a window of a run before
+    may not have gone from the display yet. Empty, failing the running test with the app's
+    state, when the app ended or the time ran out without one. */
+std::string waitForMainWindow (AppProcess& app, int timeoutMilliseconds = 30000);
+
 /** The window's title as xprop prints it: in double quotes. */
 std::string windowTitle (const std::string& window);
 
@@ -33,7 +40,13 @@ std::string windowSize (const std::string& window);
 void pressCloseButton (const std::string& window);
 void pressUpdateButton (const std::string& window);
 void pressHelpButton (const std::string& window);
-void pickOutputPort (const std::string& window, int port);
+
+/** Opens the output selector's list and clicks port k in it; false when the list did not
+    show, or did not close after the click. */
+bool pickOutputPort (const std::string& window, int port);
+
+/** Every mapped window, one a line: its id, title, position and size. For failure messages. */
+std::string visibleWindows();
 
 /** Presses the update button until the update has started, as the condition tells (the first
     message sent): a slow machine now and then loses a click. False if it never started. */
