@@ -149,8 +149,8 @@ void PrintTo (const Case& c, std::ostream* os)
     *os << c.name;
 }
 
-/** Wine's own processes (its server, its desktop, its device host) outlive the program that
-    started them; they are ended with the case, so that the next one starts on a quiet guest. */
+/** Wine's own processes (its server, its desktop, its device host) may outlive the program
+    for a while; they are ended with the case, so that the next one starts on a quiet guest. */
 struct WineEndsWithTheCase
 {
     bool used;
