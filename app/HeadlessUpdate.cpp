@@ -80,8 +80,7 @@ bool HeadlessUpdate::start()
 
     if (!transport.IsConnected())
     {
-        error ("Please select an output device: port " + juce::String (choice.id) + " " + portName.quoted() +
-               " did not open");
+        error ("Please select an output device: " + transport.getOutputProblem());
         return nothingSent();
     }
 

@@ -11,12 +11,18 @@ public:
     /** Copies up to length received bytes into buffer; returns how many. */
     virtual int Rx (void* buffer, unsigned long length) = 0;
 
-    /** Sends length bytes as one message, unchanged. Called on the upload thread. */
+    /** Sends length bytes as one message, unchanged, and returns once it has left the
+        computer as far as the path can tell: 0 then, or -1 when it could not be sent whole
+        (no port open, the device refused it or stopped taking bytes); getTxError() then says
+        why. Called on the upload thread. */
     virtual int Tx (const void* data, unsigned long length) = 0;
 
+    /** Why the last Tx that failed did, in words for the user. Upload thread. */
+    virtual juce::String getTxError() = 0;
+
     /** Whether the device that Tx sends to is still there: false when no output is open or
-        its device has gone away (unplugged, switched off) since it was opened. Sending
-        reports nothing back, so the upload thread asks this between messages. */
+        its device has gone away (unplugged, switched off) since it was opened. Not every
+        path reports a lost message, so the upload thread asks this between messages too. */
     virtual bool IsOutputPresent() = 0;
 
     /** Whether the transport is ready for an upload. Message thread. */

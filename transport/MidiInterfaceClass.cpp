@@ -74,12 +74,30 @@ int MidiInterfaceClass::Tx (const void* data, unsigned long length)
 {
     const juce::ScopedLock sl (outputLock);
 
-    if (midiOutput != nullptr && length > 0)
-        midiOutput->sendMessageNow (juce::MidiMessage (data, (int) length, 0));
+    if (midiOutput == nullptr)
+    {
+        txError = "no MIDI output port is open";
+        return -1;
+    }
 
-    // Always 0, deliberately: a send reports nothing back, so the protocols ignore the result
-    // and ask IsOutputPresent between messages instead.
+    if (length == 0)
+        return 0;
+
+    const auto sent = midiOutput->sendMessageNow (juce::MidiMessage (data, (int) length, 0));
+
+    if (sent.failed())
+    {
+        txError = sent.getErrorMessage();
+        return -1;
+    }
+
     return 0;
+}
+
+juce::String MidiInterfaceClass::getTxError()
+{
+    const juce::ScopedLock sl (outputLock);
+    return txError;
 }
 
 bool MidiInterfaceClass::IsOutputPresent()
@@ -189,12 +207,25 @@ void MidiInterfaceClass::openOutputDevice (int id)
 
     delete midiOutput;
     midiOutput = nullptr;
+    outputProblem.clear();
 
     if (juce::isPositiveAndNotGreaterThan (id, numOutputDevices))
     {
         openOutputDeviceInfo = outputDevices[id - 1];
-        midiOutput = midiService.openOutput (openOutputDeviceInfo).release();
+        juce::String whyNot;
+        midiOutput = midiService.openOutput (openOutputDeviceInfo, whyNot).release();
+
+        if (midiOutput == nullptr)
+            outputProblem = "The MIDI port " + openOutputDeviceInfo.name.quoted() + " " +
+                            (whyNot.isNotEmpty() ? whyNot : juce::String ("could not be opened"));
     }
+}
+
+juce::String MidiInterfaceClass::getOutputProblem() const
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    return outputProblem;
 }
 
 void MidiInterfaceClass::openInputDevice (int id)
@@ -220,6 +251,7 @@ void MidiInterfaceClass::setOutputDisconnected()
     const juce::ScopedLock sl (outputLock);
     delete midiOutput;
     midiOutput = nullptr;
+    outputProblem.clear();
 }
 
 void MidiInterfaceClass::setInputDisconnected()

@@ -25,6 +25,7 @@ public:
 
     int Rx (void* buffer, unsigned long length) override;
     int Tx (const void* data, unsigned long length) override;
+    juce::String getTxError() override;
     bool IsOutputPresent() override;
     bool IsConnected() override;
     int getHeight() override;
@@ -38,6 +39,10 @@ public:
 
     void setOutputDisconnected();
     void setInputDisconnected();
+
+    /** Why the output port last chosen is not open, naming it ("The MIDI port "Plinx MIDI 1"
+        is in use by another program …"), or "" when it is open or none was chosen. */
+    juce::String getOutputProblem() const;
 
     /** The output ports' names as listed at construction: id k names the port at index k - 1. */
     const juce::StringArray& getOutputNames() const noexcept { return outputDeviceNames; }
@@ -65,6 +70,8 @@ private:
     juce::Array<juce::MidiDeviceInfo> outputDevices; // as listed at construction, by index
     MidiOutputPort* midiOutput = nullptr; // owned; guarded by outputLock
     juce::MidiDeviceInfo openOutputDeviceInfo; // the device midiOutput was opened for; guarded by outputLock
+    juce::String outputProblem; // written on the message thread
+    juce::String txError; // written by Tx, under outputLock
     juce::StringArray inputDeviceNames;
     juce::Array<juce::MidiDeviceInfo> inputDevices;
     std::atomic<MidiInputPort*> midiInput { nullptr }; // owned; written on the message thread

@@ -9,8 +9,11 @@ class MidiOutputPort
 public:
     virtual ~MidiOutputPort() = default;
 
-    /** Hands one message to the MIDI layer at once. */
-    virtual void sendMessageNow (const juce::MidiMessage& message) = 0;
+    /** Sends one message at once and returns when it has left the computer, as far as the
+        path can tell (a sound card's port: once the driver has handed the last byte to the
+        device). A failure says what went wrong; the device may then have had part of the
+        message. */
+    virtual juce::Result sendMessageNow (const juce::MidiMessage& message) = 0;
 };
 
 /** An open MIDI input port; it delivers complete messages to its callback, on a thread of
@@ -40,8 +43,9 @@ public:
     virtual juce::Array<juce::MidiDeviceInfo> getInputDevices() = 0;
 
     /** The port of this device (same identifier, same name), or null when no such device is
-        there now or its port fails to open. */
-    virtual std::unique_ptr<MidiOutputPort> openOutput (const juce::MidiDeviceInfo& device) = 0;
+        there now or its port fails to open; whyNot then says which, in words for the user
+        ("is in use by another program …"). */
+    virtual std::unique_ptr<MidiOutputPort> openOutput (const juce::MidiDeviceInfo& device, juce::String& whyNot) = 0;
     virtual std::unique_ptr<MidiInputPort> openInput (const juce::MidiDeviceInfo& device,
                                                       juce::MidiInputCallback* callback) = 0;
 
@@ -49,6 +53,10 @@ public:
     bool isOutputPresent (const juce::MidiDeviceInfo& device) { return getOutputDevices().contains (device); }
 
     juce::StringArray getOutputNames();
+
+    /** Why a device that has gone cannot be opened. The port list is read as the app
+        starts, so a device plugged in again needs a new start. */
+    static constexpr const char* notConnected = "is not connected any more: connect it, then start Brellomat again";
 
     /** The service of this process, chosen from the environment on first use. */
     static MidiService& instance();

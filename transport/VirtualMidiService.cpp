@@ -13,7 +13,9 @@ struct VirtualMidiService::Output
     std::vector<SentMessage> sent;
     FILE* capture = nullptr;
     bool failsToOpen = false;
+    juce::String whyNotOpened;
     bool unplugged = false;
+    juce::String refusal; // sends fail with this, when set
 
     ~Output()
     {
@@ -21,7 +23,7 @@ struct VirtualMidiService::Output
             std::fclose (capture);
     }
 
-    void record (const juce::MidiMessage& message)
+    juce::Result record (const juce::MidiMessage& message)
     {
         const auto* data = message.getRawData();
         SentMessage entry { nowMicroseconds(), { data, data + message.getRawDataSize() } };
@@ -29,7 +31,10 @@ struct VirtualMidiService::Output
         const std::lock_guard<std::mutex> guard (lock);
 
         if (unplugged)
-            return;
+            return juce::Result::fail ("No such device");
+
+        if (refusal.isNotEmpty())
+            return juce::Result::fail (refusal);
 
         if (captureFile != juce::File() && capture == nullptr)
             capture = std::fopen (captureFile.getFullPathName().toRawUTF8(), "a");
@@ -46,6 +51,7 @@ struct VirtualMidiService::Output
         }
 
         sent.push_back (std::move (entry));
+        return juce::Result::ok();
     }
 };
 
@@ -68,14 +74,14 @@ public:
     }
     ~OutputPort() override { service.logEvent ("close out " + juce::String (output.number)); }
 
-    void sendMessageNow (const juce::MidiMessage& message) override
+    juce::Result sendMessageNow (const juce::MidiMessage& message) override
     {
         if (service.onSend)
             service.onSend();
 
         service.readUnplugFile(); // an unplugged device takes nothing, whether anyone looked or not
 
-        output.record (message);
+        return output.record (message);
     }
 
 private:
@@ -313,7 +319,7 @@ juce::Array<juce::MidiDeviceInfo> VirtualMidiService::getInputDevices()
     return devices;
 }
 
-std::unique_ptr<MidiOutputPort> VirtualMidiService::openOutput (const juce::MidiDeviceInfo& device)
+std::unique_ptr<MidiOutputPort> VirtualMidiService::openOutput (const juce::MidiDeviceInfo& device, juce::String& whyNot)
 {
     readUnplugFile();
     Output* found = nullptr;
@@ -326,13 +332,25 @@ std::unique_ptr<MidiOutputPort> VirtualMidiService::openOutput (const juce::Midi
     }
 
     if (found == nullptr)
+    {
+        whyNot = MidiService::notConnected;
         return nullptr;
+    }
 
     {
         const std::lock_guard<std::mutex> guard (found->lock);
 
-        if (found->failsToOpen || found->unplugged)
+        if (found->unplugged)
+        {
+            whyNot = MidiService::notConnected;
             return nullptr;
+        }
+
+        if (found->failsToOpen)
+        {
+            whyNot = found->whyNotOpened;
+            return nullptr;
+        }
     }
 
     logEvent ("open out " + juce::String (found->number));
@@ -369,11 +387,19 @@ std::vector<VirtualMidiService::SentMessage> VirtualMidiService::sentTo (int out
     return output.sent;
 }
 
-void VirtualMidiService::failToOpenOutput (int outputIndex)
+void VirtualMidiService::failToOpenOutput (int outputIndex, const juce::String& whyNot)
 {
     auto& output = outputAt (outputIndex);
     const std::lock_guard<std::mutex> guard (output.lock);
     output.failsToOpen = true;
+    output.whyNotOpened = whyNot;
+}
+
+void VirtualMidiService::refuseSends (int outputIndex, const juce::String& why)
+{
+    auto& output = outputAt (outputIndex);
+    const std::lock_guard<std::mutex> guard (output.lock);
+    output.refusal = why;
 }
 
 void VirtualMidiService::failToOpenInput (int inputIndex)

@@ -15,9 +15,10 @@
     <microseconds> TAB <length> TAB <bytes as uppercase hex, space-separated>.
 
     Each port has an identifier of its own ("virtual-out-K", "virtual-in-K") that no other
-    port ever gets. Tests can make a port fail to open, unplug an output (it leaves the list
-    and every later message is dropped), plug a new output in at any place in the list, and
-    feed an input, whose port delivers complete messages from a thread of its own. From
+    port ever gets. Tests can make a port fail to open or refuse what it is sent, unplug an
+    output (it leaves the list and every later send fails), plug a new output in at any
+    place in the list, and feed an input, whose port delivers complete messages from a
+    thread of its own. From
     outside the process, BRELLOMAT_VIRTUAL_UNPLUG names a file: the output ports whose
     numbers it lists are unplugged from the moment the service next looks at the file (each
     time it lists, opens or sends). All members are safe to call from any thread.
@@ -42,7 +43,7 @@ public:
 
     juce::Array<juce::MidiDeviceInfo> getOutputDevices() override;
     juce::Array<juce::MidiDeviceInfo> getInputDevices() override;
-    std::unique_ptr<MidiOutputPort> openOutput (const juce::MidiDeviceInfo& device) override;
+    std::unique_ptr<MidiOutputPort> openOutput (const juce::MidiDeviceInfo& device, juce::String& whyNot) override;
     std::unique_ptr<MidiInputPort> openInput (const juce::MidiDeviceInfo& device,
                                               juce::MidiInputCallback* callback) override;
 
@@ -52,12 +53,17 @@ public:
     /** Every message that the output port at this index has recorded, in order. */
     std::vector<SentMessage> sentTo (int outputIndex) const;
 
-    /** Opening the port at this index fails from now on. */
-    void failToOpenOutput (int outputIndex);
+    /** Opening the port at this index fails from now on, for this reason. */
+    void failToOpenOutput (int outputIndex, const juce::String& whyNot = "could not be opened");
+
+    /** Every message sent to the port at this index fails from now on, for this reason, and
+        is not recorded. */
+    void refuseSends (int outputIndex, const juce::String& why);
     void failToOpenInput (int inputIndex);
 
     /** The output port at this index vanishes: it leaves the list, messages sent through a
-        port that is still open are dropped, and it cannot be opened again. */
+        port that is still open fail ("No such device") and are not recorded, and it cannot
+        be opened again. */
     void unplugOutput (int outputIndex);
 
     /** A new output port "Virtual Out K" appears at this position of the list (0: first);

@@ -151,6 +151,14 @@ void ContentComp::applyConnectionRule (bool colourFirst)
         updateButton->setColour (juce::TextButton::buttonColourId, colour);
 }
 
+void ContentComp::showStatus()
+{
+    // A port that did not open says why in place of the upload's status, until another opens.
+    const auto problem = midiInterface->getOutputProblem();
+    progressLabel->setText (problem.isNotEmpty() ? problem : ("Update progress: " + protocol->getProgressText()).trimEnd(),
+                            juce::dontSendNotification);
+}
+
 void ContentComp::resized()
 {
     JUCE_ASSERT_MESSAGE_THREAD
@@ -207,6 +215,7 @@ void ContentComp::changeListenerCallback (juce::ChangeBroadcaster* source)
             midiInterface->setEnabled (!midiInterface->isEnabled());
 
         applyConnectionRule (false);
+        showStatus();
     }
     else if (source == protocol)
     {
@@ -224,7 +233,7 @@ void ContentComp::changeListenerCallback (juce::ChangeBroadcaster* source)
             midiInterface->setEnabled (true);
         }
 
-        progressLabel->setText ("Update progress: " + protocol->getProgressText(), juce::dontSendNotification);
+        showStatus();
     }
 
     repaint();

@@ -40,6 +40,7 @@ public:
 
 private:
     void applyConnectionRule (bool colourFirst);
+    void showStatus();
 
     juce::TooltipWindow tooltipWindow { nullptr, 700 };
     OrbelundHelpWindowClass* helpWindow = nullptr; // owned

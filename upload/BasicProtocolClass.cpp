@@ -59,7 +59,18 @@ void BasicProtocolClass::run()
             bytesLeft = (int) (image->getSize() - sent);
             const auto length = bytesLeft < blockSize ? (juce::uint32) bytesLeft : (juce::uint32) blockSize;
 
-            transport->Tx (dataPtr, length);
+            if (transport->Tx (dataPtr, length) != 0)
+            {
+                // Nothing more of this pass goes out: idle, the reporter back at 0 and saying why.
+                const auto blocks = (image->getSize() + (juce::uint32) blockSize - 1) / (juce::uint32) blockSize;
+                setProgress (0.0);
+                setProgressText ("Update failed: block " + juce::String (sent / (juce::uint32) blockSize + 1) +
+                                 " of " + juce::String (blocks) + " did not reach the MIDI port (" +
+                                 transport->getTxError() + ")");
+                uploadProgress = 1.0;
+                break;
+            }
+
             dataPtr += length;
             sent += length;
 

@@ -6,7 +6,8 @@
 
 /** Sends an image as raw 64-byte blocks, whatever the bytes are, waiting 16 ms after each.
     Its thread stays alive and idle once the image has been sent; Upload re-arms it to send
-    the image again from the first byte. Sets no status text and leaves the transport's
+    the image again from the first byte. Sets no status text but when a block could not be
+    sent (the pass then ends there, the progress back at 0), and leaves the transport's
     component alone.
 */
 class BasicProtocolClass : public ProtocolBaseClass

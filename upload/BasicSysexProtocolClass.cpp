@@ -123,7 +123,13 @@ void BasicSysexProtocolClass::run()
         if (outputWentAway (messagesSent, check.messageCount))
             return;
 
-        transport->Tx (message, length);
+        // The pause counts from here: the send returns once the message has left.
+        if (transport->Tx (message, length) != 0)
+        {
+            sendFailed (messagesSent, check.messageCount);
+            return;
+        }
+
         txTime = QvTimeGet();
         ++messagesSent;
 
@@ -173,10 +179,28 @@ void BasicSysexProtocolClass::refuseImage (const juce::String& problem)
 
 bool BasicSysexProtocolClass::outputWentAway (juce::uint32 messagesSent, juce::uint32 messageCount)
 {
-    // Sending reports nothing back, so the device is looked for before each message.
+    // Not every path reports a message it lost, so the device is looked for before each one.
     if (transport->IsOutputPresent())
         return false;
 
+    fail ("the MIDI port went away after " + juce::String (messagesSent) + " of " + juce::String (messageCount) +
+          " messages");
+    return true;
+}
+
+void BasicSysexProtocolClass::sendFailed (juce::uint32 messagesSent, juce::uint32 messageCount)
+{
+    // A device pulled out in the middle of a message makes the send fail: that is the
+    // port going away, and said so.
+    if (outputWentAway (messagesSent, messageCount))
+        return;
+
+    fail ("message " + juce::String (messagesSent + 1) + " of " + juce::String (messageCount) +
+          " did not reach the MIDI port (" + transport->getTxError() + ")");
+}
+
+void BasicSysexProtocolClass::fail (const juce::String& why)
+{
     // The progress goes back to 0 with the rest of a stopped upload, so that the panel, which
     // reads a progress between 0 and 1 as an upload under way, takes the selector back.
     setProgress (0.0);
@@ -185,10 +209,8 @@ bool BasicSysexProtocolClass::outputWentAway (juce::uint32 messagesSent, juce::u
         uploadProgress = 0.0;
     }
 
-    setProgressText ("Update failed: the MIDI port went away after " + juce::String (messagesSent) + " of " +
-                     juce::String (messageCount) + " messages");
+    setProgressText ("Update failed: " + why);
     handBackToThePanel();
-    return true;
 }
 
 void BasicSysexProtocolClass::handBackToThePanel()

@@ -10,8 +10,9 @@
     from the moment the send returned. Progress is the fraction of bytes sent; the status
     reads "Uploading firmware", then "Update completed". The transport's component stays
     disabled while messages go out. An image that cannot be sent whole is not sent at all,
-    and an upload whose output device goes away stops before the next message and says so:
-    it never reads "Update completed".
+    and an upload whose output device goes away, or whose message the transport could not
+    send whole, stops before the next message and says so: it never reads "Update
+    completed".
 */
 class BasicSysexProtocolClass : public ProtocolBaseClass, public QvTime
 {
@@ -56,6 +57,9 @@ private:
     void refuseImage (const juce::String& problem);
     /** Stops the upload with a status that says so when the output device has gone. */
     bool outputWentAway (juce::uint32 messagesSent, juce::uint32 messageCount);
+    /** Stops the upload after a send that failed, saying why. */
+    void sendFailed (juce::uint32 messagesSent, juce::uint32 messageCount);
+    void fail (const juce::String& why);
     void handBackToThePanel();
 
     double uploadProgress = 0.0; // guarded by progressLock

@@ -252,6 +252,60 @@ TEST (SysexUpload, PortThatGoesAwayStopsTheUploadBetweenMessages)
     }
 }
 
+TEST (SysexUpload, SendThatFailsStopsTheUploadAndSaysWhy)
+{
+    // A message the port could not send whole must never be followed by another, nor by
+    // "Update completed": the pedal would be left with a hole in its firmware.
+    const std::vector<size_t> lengths { 9, 160, 160, 160, 9 };
+
+    struct Case
+    {
+        size_t failingSend; // from 1
+        bool unplugged; // the device goes during the send, else it refuses the message
+        const char* status;
+    };
+
+    const Case cases[] = {
+        { 1, false, "Update failed: message 1 of 5 did not reach the MIDI port (Input/output error)" },
+        { 3, false, "Update failed: message 3 of 5 did not reach the MIDI port (Input/output error)" },
+        { 5, false, "Update failed: message 5 of 5 did not reach the MIDI port (Input/output error)" },
+        { 3, true, "Update failed: the MIDI port went away after 2 of 5 messages" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.status);
+        BytesImage image (sysexImage (lengths), 1);
+        SysexRig rig (image);
+        QuitWatch quit (true);
+        ChangeLog transportChanges (rig.transport);
+
+        rig.transport.beforeSend = [&rig, &c] (size_t number)
+        {
+            if (number != c.failingSend)
+                return;
+
+            if (c.unplugged)
+                rig.ports.service.unplugOutput (1);
+            else
+                rig.ports.service.refuseSends (1, "Input/output error");
+        };
+
+        ASSERT_TRUE (rig.uploadToTheEnd());
+        pumpMessages();
+
+        EXPECT_EQ (rig.transport.sends, c.failingSend); // nothing tried after it
+        EXPECT_EQ (lengthsOf (rig.sent()),
+                   std::vector<size_t> (lengths.begin(), lengths.begin() + (long) c.failingSend - 1));
+        EXPECT_EQ (rig.protocol.getProgressText(), c.status);
+        EXPECT_FALSE (rig.protocol.hasCompleted());
+        EXPECT_EQ (rig.protocol.getProgress(), 0.0);
+        EXPECT_TRUE (rig.transport.isEnabled());
+        EXPECT_EQ (transportChanges.calls, 1);
+        EXPECT_EQ (quit.requests, 0);
+    }
+}
+
 TEST (SysexUpload, RefusedImageSendsNothingAndLetsThePanelStartAgain)
 {
     const Bytes broken[] = {

@@ -58,35 +58,47 @@ TEST (UpdatePanel, TextsAndLayoutAtTheWindowsContentWidth)
     EXPECT_EQ (panel.getNumChildComponents(), 8); // the transport, four labels, the bar, two buttons
 }
 
-TEST (UpdatePanel, UpdateButtonFollowsTheConnection)
+TEST (UpdatePanel, UpdateButtonAndStatusFollowTheConnection)
 {
-    VirtualPorts ports (3);
-    ports.service.failToOpenOutput (2);
+    VirtualPorts ports (4);
+    ports.service.failToOpenOutput (2, "is in use by another program: close that program, then pick the port again");
     PanelProbe probe;
     pumpMessages();
     auto& update = probe.button ("update");
+    const juce::String idle = "Update progress:";
 
     struct Step
     {
         int pick;
         bool enabled;
         juce::Colour colour;
+        juce::String status;
     };
 
     const Step steps[] = {
-        { 0, false, red }, // at start, nothing open
-        { 2, true, green }, // a port
-        { 4, false, red }, // "(Disconnected)"
-        { 1, true, green }, { 3, false, red }, // a port that fails to open
+        { 0, false, red, idle }, // at start, nothing open
+        { 2, true, green, idle }, // a port
+        { 5, false, red, idle }, // "(Disconnected)"
+        { 1, true, green, idle },
+        { 3, false, red, // a port that fails to open says why
+          "The MIDI port \"Virtual Out 3\" is in use by another program: close that program, then pick the port again" },
+        { 2, true, green, idle }, // and the next that opens takes the status back
+        { 4, false, red, // a device gone since the start
+          "The MIDI port \"Virtual Out 4\" is not connected any more: connect it, then start Brellomat again" },
+        { 5, false, red, idle },
     };
 
     for (const auto& step : steps)
     {
+        if (step.pick == 4)
+            ports.service.unplugOutput (3);
+
         if (step.pick != 0)
             probe.pickPort (step.pick);
 
         EXPECT_EQ (update.isEnabled(), step.enabled) << "after picking " << step.pick;
         EXPECT_EQ (probe.updateColour(), step.colour) << "after picking " << step.pick;
+        EXPECT_EQ (probe.statusLabel().getText(), step.status) << "after picking " << step.pick;
         EXPECT_TRUE (probe.transport().isEnabled());
     }
 }
@@ -262,27 +274,39 @@ TEST (UpdatePanel, SelectorStaysDisabledForEveryMessage)
     EXPECT_TRUE (probe.transport().isEnabled());
 }
 
-TEST (UpdatePanel, PortLostDuringTheUploadSaysSoAndLeavesThePanelReadyAgain)
+TEST (UpdatePanel, PortLostOrRefusingDuringTheUploadSaysSoAndLeavesThePanelReadyAgain)
 {
-    VirtualPorts ports (3);
-    PanelProbe probe;
-    probe.panel->firmware->setFullSpeed (1);
-    probe.pickPort (2);
+    for (const bool refusing : { false, true })
+    {
+        SCOPED_TRACE (refusing ? "the port refuses a message" : "the port goes away");
+        VirtualPorts ports (3);
+        PanelProbe probe;
+        probe.panel->firmware->setFullSpeed (1);
+        probe.pickPort (2);
 
-    probe.panel->buttonClicked (&probe.button ("update"));
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return ports.service.sentTo (1).size() >= 20; }));
-    ports.service.unplugOutput (1);
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return uploadEnded (probe); }, 60000));
-    pumpMessages();
+        probe.panel->buttonClicked (&probe.button ("update"));
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return ports.service.sentTo (1).size() >= 20; }));
 
-    const auto sent = ports.service.sentTo (1).size();
-    EXPECT_LT (sent, 297u);
-    EXPECT_EQ (probe.statusLabel().getText(), "Update progress: Update failed: the MIDI port went away after " +
-                                                  juce::String ((int) sent) + " of 297 messages");
-    EXPECT_FALSE (probe.panel->protocol->hasCompleted());
-    EXPECT_TRUE (probe.transport().isEnabled());
-    EXPECT_TRUE (probe.button ("update").isEnabled());
-    EXPECT_EQ (probe.panel->protocol->getProgress(), 0.0);
+        if (refusing)
+            ports.service.refuseSends (1, "Input/output error");
+        else
+            ports.service.unplugOutput (1);
+
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return uploadEnded (probe); }, 60000));
+        pumpMessages();
+
+        const auto sent = ports.service.sentTo (1).size();
+        EXPECT_LT (sent, 297u);
+        EXPECT_EQ (probe.statusLabel().getText(),
+                   refusing ? "Update progress: Update failed: message " + juce::String ((int) sent + 1) +
+                                  " of 297 did not reach the MIDI port (Input/output error)"
+                            : "Update progress: Update failed: the MIDI port went away after " +
+                                  juce::String ((int) sent) + " of 297 messages");
+        EXPECT_FALSE (probe.panel->protocol->hasCompleted());
+        EXPECT_TRUE (probe.transport().isEnabled());
+        EXPECT_TRUE (probe.button ("update").isEnabled());
+        EXPECT_EQ (probe.panel->protocol->getProgress(), 0.0);
+    }
 }
 
 TEST (UpdatePanel, ProgressBarLooksAtItsValueOnlyWhileAnUploadMoves)

@@ -346,7 +346,8 @@ TEST (TransportTx, SendsBytesUnchangedOnlyThroughAnOpenPort)
     for (size_t i = 0; i < block.size(); ++i)
         block[i] = (juce::uint8) (i * 7 + 0x20); // not a MIDI message: no status byte first
 
-    EXPECT_EQ (transport.midi.Tx (sysex.data(), sysex.size()), 0); // no port: dropped
+    EXPECT_EQ (transport.midi.Tx (sysex.data(), sysex.size()), -1); // no port: nothing sent, and said so
+    EXPECT_EQ (transport.midi.getTxError(), "no MIDI output port is open");
     transport.pick (transport.outputSelector(), 2);
     EXPECT_EQ (transport.midi.Tx (sysex.data(), sysex.size()), 0);
     EXPECT_EQ (transport.midi.Tx (block.data(), block.size()), 0);
@@ -359,19 +360,44 @@ TEST (TransportTx, SendsBytesUnchangedOnlyThroughAnOpenPort)
     EXPECT_LE (sent[0].microseconds, sent[1].microseconds);
 }
 
-TEST (TransportTx, UnpluggedPortDropsEveryLaterMessage)
+TEST (TransportTx, ASendThatFailsSaysWhyAndTheNextMayGoThrough)
 {
-    VirtualPorts ports (1);
-    Transport transport (true, false);
-    transport.pick (transport.outputSelector(), 1);
-    const Bytes note { 0x90, 0x40, 0x7f };
+    struct Case
+    {
+        const char* what;
+        std::function<void (VirtualMidiService&)> apply;
+        const char* error;
+        bool recoverable; // a later send may succeed
+    };
 
-    transport.midi.Tx (note.data(), note.size());
-    ports.service.unplugOutput (0);
-    transport.midi.Tx (note.data(), note.size());
+    const Case cases[] = {
+        { "its device unplugged", [] (VirtualMidiService& s) { s.unplugOutput (0); }, "No such device", false },
+        { "the device refusing", [] (VirtualMidiService& s) { s.refuseSends (0, "Input/output error"); },
+          "Input/output error", true },
+    };
 
-    EXPECT_EQ (ports.service.sentTo (0).size(), 1u);
-    EXPECT_TRUE (transport.midi.IsConnected()); // the port is still held; only its device is gone
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        VirtualPorts ports (1);
+        Transport transport (true, false);
+        transport.pick (transport.outputSelector(), 1);
+        const Bytes note { 0x90, 0x40, 0x7f };
+
+        EXPECT_EQ (transport.midi.Tx (note.data(), note.size()), 0);
+        c.apply (ports.service);
+        EXPECT_EQ (transport.midi.Tx (note.data(), note.size()), -1);
+        EXPECT_EQ (transport.midi.getTxError(), c.error);
+        EXPECT_EQ (ports.service.sentTo (0).size(), 1u);
+        EXPECT_TRUE (transport.midi.IsConnected()); // the port is still held; only its device failed
+
+        if (c.recoverable)
+        {
+            ports.service.refuseSends (0, {});
+            EXPECT_EQ (transport.midi.Tx (note.data(), note.size()), 0);
+            EXPECT_EQ (ports.service.sentTo (0).size(), 2u);
+        }
+    }
 }
 
 TEST (TransportTx, OutputPresentOnlyWhileTheOpenedDeviceIsThere)
