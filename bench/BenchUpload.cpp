@@ -12,6 +12,11 @@
 // through a virtual port: form=… status=… wall_ms=… first_message_ms=… cpu_ms=… cpu_pct=…
 // peak_rss_mb=… The first message is timed from just before the process is started.
 //
+// bench_upload send <port name> times each send of the built-in image's messages, 15 ms
+// apart, through the named output port of the process's MIDI service, by the path the app
+// uses and, for a real port, by JUCE's MidiOutput alone: send path=… send_us_median=…
+// send_us_p99=… send_us_max=… cpu_us_per_message=… cpu_pct=…
+//
 // bench_upload idle <path> [seconds] starts the Brellomat binary in its window (needs a
 // display) with virtual ports and nothing to do, lets it settle for 3 s, then measures for
 // the given seconds (60) what it costs while it waits: form=idle seconds=… cpu_s=… cpu_pct=…
@@ -29,6 +34,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <csignal>
+#include <functional>
 #include <map>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -146,6 +152,85 @@ bool timePresenceCheck()
     const auto usPerCheck = (juce::Time::getMillisecondCounterHiRes() - start) * 1000.0 / checks;
     std::printf ("check=presence ports=%d us_per_check=%.1f\n", ports, usPerCheck);
     return present;
+}
+
+/** The built-in image's messages sent one by one through the output port of this name, 15 ms
+    apart, timing each send call: through the path the app uses now (the MIDI service's port,
+    which on a sound card's port writes its raw MIDI device and drains it), and, where the
+    port is a real one, through JUCE's MidiOutput alone, the path that reports nothing. */
+bool timeTheSends (const juce::String& portName)
+{
+    auto& service = MidiService::instance();
+    juce::MidiDeviceInfo device;
+
+    for (const auto& d : service.getOutputDevices())
+        if (d.name == portName)
+            device = d;
+
+    if (device.identifier.isEmpty())
+    {
+        std::printf ("send: no output port named \"%s\"\n", portName.toRawUTF8());
+        return false;
+    }
+
+    OrbelundFirmwareClass image;
+    std::vector<juce::MidiMessage> messages;
+
+    for (const auto* at = image.getCodePtr(), *end = at + image.getSize(); at < end;)
+    {
+        const auto* last = std::find (at, end, (unsigned char) 0xf7);
+        messages.emplace_back (at, (int) (last - at + 1), 0.0);
+        at = last + 1;
+    }
+
+    const auto timePath = [&] (const char* path, const std::function<juce::Result (const juce::MidiMessage&)>& send)
+    {
+        std::vector<double> sendUs;
+        int failed = 0;
+        const auto cpuStart = processCpuMilliseconds();
+        const auto wallStart = juce::Time::getMillisecondCounterHiRes();
+
+        for (const auto& message : messages)
+        {
+            const auto before = juce::Time::getMillisecondCounterHiRes();
+            failed += send (message).failed() ? 1 : 0;
+            sendUs.push_back ((juce::Time::getMillisecondCounterHiRes() - before) * 1000.0);
+            juce::Thread::sleep (15);
+        }
+
+        const auto wallMs = juce::Time::getMillisecondCounterHiRes() - wallStart;
+        const auto cpuMs = processCpuMilliseconds() - cpuStart;
+        std::printf ("send path=%s port=\"%s\" messages=%d failed=%d send_us_median=%.0f send_us_p99=%.0f "
+                     "send_us_max=%.0f cpu_us_per_message=%.0f cpu_pct=%.2f\n",
+                     path, portName.toRawUTF8(), (int) messages.size(), failed, percentile (sendUs, 0.5),
+                     percentile (sendUs, 0.99), *std::max_element (sendUs.begin(), sendUs.end()),
+                     cpuMs * 1000.0 / (double) messages.size(), 100.0 * cpuMs / wallMs);
+        std::fflush (stdout);
+        return failed == 0;
+    };
+
+    bool ok = true;
+    {
+        juce::String whyNot;
+        auto port = service.openOutput (device, whyNot);
+
+        if (port == nullptr)
+        {
+            std::printf ("send path=now port=\"%s\" did not open: %s\n", portName.toRawUTF8(), whyNot.toRawUTF8());
+            return false;
+        }
+
+        ok = timePath ("now", [&] (const juce::MidiMessage& m) { return port->sendMessageNow (m); });
+    }
+
+    if (auto output = juce::MidiOutput::openDevice (device.identifier))
+        ok = timePath ("juce", [&] (const juce::MidiMessage& m)
+                       {
+                           output->sendMessageNow (m);
+                           return juce::Result::ok();
+                       }) && ok;
+
+    return ok;
 }
 
 /** Starts the Brellomat binary with this process's environment and the given additions,
@@ -332,6 +417,12 @@ int main (int argc, char* argv[])
         const bool window = timeTheApp (argv[2], true);
         const bool noWindow = timeTheApp (argv[2], false);
         return window && noWindow ? 0 : 1;
+    }
+
+    if (argc == 3 && juce::String (argv[1]) == "send")
+    {
+        const juce::ScopedJuceInitialiser_GUI juceInitialiser;
+        return timeTheSends (argv[2]) ? 0 : 1;
     }
 
     if (argc == 2)
