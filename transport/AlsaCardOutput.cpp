@@ -140,7 +140,7 @@ std::unique_ptr<MidiOutputPort> open (const juce::String& rawMidiName, juce::Str
     if (error == -EBUSY || error == -EAGAIN)
     {
         // Most often a DAW or a MIDI bridge (a2jmidid) that keeps a connection to the port.
-        whyNot = "is in use by another program: close that program, then pick the port again";
+        whyNot = "is in use by another program: close it, then pick the port again";
         return nullptr;
     }
 

@@ -122,7 +122,7 @@ std::unique_ptr<MidiOutputPort> open (const juce::MidiDeviceInfo& device, juce::
     if (result != MMSYSERR_NOERROR)
     {
         CloseHandle (done);
-        whyNot = result == MMSYSERR_ALLOCATED ? juce::String ("is in use by another program: close that program, then pick the port again")
+        whyNot = result == MMSYSERR_ALLOCATED ? juce::String ("is in use by another program: close it, then pick the port again")
                                               : "could not be opened (" + describe (result) + ")";
         return nullptr;
     }

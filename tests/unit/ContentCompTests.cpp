@@ -61,7 +61,7 @@ TEST (UpdatePanel, TextsAndLayoutAtTheWindowsContentWidth)
 TEST (UpdatePanel, UpdateButtonAndStatusFollowTheConnection)
 {
     VirtualPorts ports (4);
-    ports.service.failToOpenOutput (2, "is in use by another program: close that program, then pick the port again");
+    ports.service.failToOpenOutput (2, "is in use by another program: close it, then pick the port again");
     PanelProbe probe;
     pumpMessages();
     auto& update = probe.button ("update");
@@ -81,7 +81,7 @@ TEST (UpdatePanel, UpdateButtonAndStatusFollowTheConnection)
         { 5, false, red, idle }, // "(Disconnected)"
         { 1, true, green, idle },
         { 3, false, red, // a port that fails to open says why
-          "The MIDI port \"Virtual Out 3\" is in use by another program: close that program, then pick the port again" },
+          "The MIDI port \"Virtual Out 3\" is in use by another program: close it, then pick the port again" },
         { 2, true, green, idle }, // and the next that opens takes the status back
         { 4, false, red, // a device gone since the start
           "The MIDI port \"Virtual Out 4\" is not connected any more: connect it, then start Brellomat again" },
