@@ -6,6 +6,7 @@ BasicSysexProtocolClass::BasicSysexProtocolClass (InterfaceBaseClass* transportT
     : ProtocolBaseClass (transportToUse, imageToSend)
 {
     owner = this;
+    addListener (this);
 }
 
 BasicSysexProtocolClass::~BasicSysexProtocolClass()
@@ -16,6 +17,7 @@ BasicSysexProtocolClass::~BasicSysexProtocolClass()
     // returned (the pause and every wait for the message thread give up at once), and a
     // thread killed in the middle of a send would leave the pedal half a message.
     stopThread (-1);
+    removeListener (this);
 }
 
 void BasicSysexProtocolClass::Upload()
@@ -61,15 +63,20 @@ BasicSysexProtocolClass::Tally BasicSysexProtocolClass::getTally() const
 
 void BasicSysexProtocolClass::pauseAfterMessage (juce::uint32 messageLength)
 {
-    // Polled rather than slept in one go, and measured from the moment the send returned, so
-    // a thread held up before or during the send can never shorten the gap the pedal sees.
-    // The 2 ms step is deliberate: an exit request (the close button, a stop signal) ends the
-    // pause within one step, nothing being sent after it anyway, and the pause ends at the
-    // first poll past its limit, never before it.
+    // Measured from the moment the send returned, so a thread held up before or during the
+    // send can never shorten the gap the pedal sees. The thread waits for the time left by
+    // the counter, and looks again after each wake-up: a wait that ends early (a spurious
+    // wake-up) never ends the pause before its limit, and an exit request (the close button,
+    // a stop signal) wakes it at once, nothing being sent after it anyway.
     const auto limit = pauseLimit (messageLength, image->getFullSpeed() != 0);
 
-    while (QvTimeElapsed (txTime) < limit && !threadShouldExit())
-        juce::Thread::sleep (2);
+    for (auto elapsed = QvTimeElapsed (txTime); elapsed < limit && !threadShouldExit(); elapsed = QvTimeElapsed (txTime))
+        wait ((int) (limit - elapsed));
+}
+
+void BasicSysexProtocolClass::exitSignalSent()
+{
+    notify(); // ends a pause under way
 }
 
 void BasicSysexProtocolClass::run()

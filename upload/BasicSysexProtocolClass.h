@@ -14,7 +14,7 @@
     send whole, stops before the next message and says so: it never reads "Update
     completed".
 */
-class BasicSysexProtocolClass : public ProtocolBaseClass, public QvTime
+class BasicSysexProtocolClass : public ProtocolBaseClass, public QvTime, private juce::Thread::Listener
 {
 public:
     BasicSysexProtocolClass (InterfaceBaseClass* transportToUse, FirmwareBaseClass* imageToSend);
@@ -54,6 +54,7 @@ public:
 
 private:
     void pauseAfterMessage (juce::uint32 messageLength);
+    void exitSignalSent() override;
     void refuseImage (const juce::String& problem);
     /** Stops the upload with a status that says so when the output device has gone. */
     bool outputWentAway (juce::uint32 messagesSent, juce::uint32 messageCount);
