@@ -2,6 +2,7 @@
 #include "HeadlessUpdate.h"
 #include "MainWindow.h"
 #include "Platform.h"
+#include "ReportStream.h"
 #include "StopSignals.h"
 #include "core/CommandLineOptions.h"
 #include "core/ProcessState.h"
@@ -10,10 +11,12 @@
 
 namespace
 {
+// Never waits for a reader that does not read for longer than an update's closing line would.
 void printLine (const juce::String& line)
 {
-    std::fprintf (stderr, "%s\n", line.toRawUTF8());
-    std::fflush (stderr);
+    ReportStream stream (stderr);
+    stream.write (line + "\n");
+    stream.drain (HeadlessUpdate::closingWait);
 }
 } // namespace
 

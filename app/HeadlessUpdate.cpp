@@ -6,11 +6,9 @@
 #include "firmware/FirmwareFormFileClass.h"
 #include "firmware/OrbelundFirmwareClass.h"
 
-#include <csignal>
-
 HeadlessUpdate::HeadlessUpdate (const CommandLineOptions& commandLineOptions, std::FILE* reportTo,
-                                bool reportOnTerminal)
-    : out (reportTo),
+                                bool reportOnTerminal, size_t reportWaitingLimit)
+    : out (reportTo, reportWaitingLimit),
       onTerminal (reportOnTerminal),
       options (commandLineOptions)
 {
@@ -21,12 +19,6 @@ HeadlessUpdate::HeadlessUpdate (const CommandLineOptions& commandLineOptions, st
             const auto message = alert.message.replace ("\n", " ").replace ("  ", " ");
             error (alert.title.isEmpty() ? message : alert.title + ": " + message);
         });
-
-#ifdef SIGPIPE
-    // A reader of the report that has gone (a closed pipe) must not end the process in the
-    // middle of an update; writing then fails quietly and the exit status still tells.
-    std::signal (SIGPIPE, SIG_IGN);
-#endif
 
     // The panel's choice under --autoupdate: the built-in image at full speed, or the named
     // file's image at the normal pace when the file gives bytes.
@@ -128,7 +120,18 @@ void HeadlessUpdate::reportProgress()
 int HeadlessUpdate::finish()
 {
     stopTimer();
+    const auto status = closeReport();
 
+    if (const auto dropped = out.textsDropped(); dropped > 0)
+        write ("Brellomat: " + juce::String (dropped) + (dropped == 1 ? " line" : " lines") +
+               " of this report left out: standard error took no more at the time\n");
+
+    out.drain (closingWait);
+    return status;
+}
+
+int HeadlessUpdate::closeReport()
+{
     if (!started)
         return 1;
 
@@ -160,11 +163,7 @@ int HeadlessUpdate::finish()
 
 void HeadlessUpdate::write (const juce::String& text)
 {
-    if (text.isNotEmpty())
-    {
-        std::fputs (text.toRawUTF8(), out);
-        std::fflush (out);
-    }
+    out.write (text);
 }
 
 void HeadlessUpdate::error (const juce::String& text)

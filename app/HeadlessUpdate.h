@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ReportStream.h"
 #include "UploadReport.h"
 #include "core/CommandLineOptions.h"
 #include "firmware/FirmwareBaseClass.h"
@@ -14,12 +15,15 @@
     is sent: a named file that cannot be used is never replaced by the built-in image.
 
     The completed upload asks the application to quit, as under --autoupdate with a window;
-    an upload that ends otherwise (refused image, port gone) asks too. Message thread.
+    an upload that ends otherwise (refused image, port gone) asks too. The report never
+    waits for standard error's reader (see ReportStream): lines it could not write are
+    counted and the closing lines say how many. Message thread.
 */
 class HeadlessUpdate : private juce::Timer
 {
 public:
-    HeadlessUpdate (const CommandLineOptions& options, std::FILE* report, bool reportOnTerminal);
+    HeadlessUpdate (const CommandLineOptions& options, std::FILE* report, bool reportOnTerminal,
+                    size_t reportWaitingLimit = 16 * 1024);
     ~HeadlessUpdate() override;
 
     /** Opens the chosen port and starts the upload; false, with error lines on the report and
@@ -31,16 +35,20 @@ public:
 
     /** Waits for the upload thread to end (after the message in progress, never cutting it),
         writes the closing line and gives the exit status: 0 only after "Update completed",
-        128 + the signal's number when interrupted, 1 otherwise. */
+        128 + the signal's number when interrupted, 1 otherwise. Standard error is given up
+        to closingWait to take what it has not taken yet. */
     int finish();
+
+    static constexpr int closingWait = 2000; // milliseconds
 
 private:
     void timerCallback() override;
+    int closeReport();
     void reportProgress();
     void write (const juce::String& text);
     void error (const juce::String& text);
 
-    std::FILE* const out;
+    ReportStream out;
     const bool onTerminal;
     const CommandLineOptions options;
     int alerts = 0;

@@ -33,6 +33,7 @@ int listOutputPorts()
 
 int main (int argc, char* argv[])
 {
+    keepStandardStreamsOpen();
     useTheParentsConsole();
 
     juce::StringArray arguments;

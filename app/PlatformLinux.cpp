@@ -2,8 +2,10 @@
 
 #include <juce_events/juce_events.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 juce::String whyNoDisplay()
@@ -45,6 +47,24 @@ void stayOffTheDisplay()
 {
     // A name that Xlib cannot even parse: it fails at once, without a socket.
     setenv ("DISPLAY", "none", 1);
+}
+
+void keepStandardStreamsOpen()
+{
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd)
+    {
+        if (fcntl (fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+
+        // The lowest free descriptor, which is this one: those below it are open by now.
+        const auto opened = open ("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+
+        if (opened >= 0 && opened != fd)
+        {
+            dup2 (opened, fd);
+            close (opened);
+        }
+    }
 }
 
 void useTheParentsConsole() {}

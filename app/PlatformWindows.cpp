@@ -13,6 +13,10 @@ juce::String whyNoDisplay()
 
 void stayOffTheDisplay() {}
 
+// What JUCE opens on Windows (files, pipes, sockets) are handles, never the C runtime's
+// descriptors 0 to 2 that standard error is written through.
+void keepStandardStreamsOpen() {}
+
 void useTheParentsConsole()
 {
     // A stream redirected to a file or pipe keeps its target; only one that goes nowhere

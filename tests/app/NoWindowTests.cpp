@@ -1,6 +1,7 @@
 #include "support/AppRun.h"
 #include "support/PseudoTerminal.h"
 #include "support/ReportLines.h"
+#include "support/StreamPair.h"
 
 #include <gtest/gtest.h>
 #include <csignal>
@@ -246,4 +247,71 @@ TEST (NoWindow, OnATerminalOneLineIsDrawnAgainInPlace)
 
     for (const auto& state : states)
         EXPECT_TRUE (state.isEmpty() || state.startsWith ("[")) << state;
+}
+
+TEST (NoWindow, AStandardErrorThatTakesNothingNeverHoldsTheUpdateUp)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<int> closed; // standard descriptors it starts without
+        bool fullPipe; // standard error a pipe that is full from the start
+        size_t readFrom; // the pipe is read from this many messages sent on; 0: never
+        int signalNumber; // sent after 20 messages, or 0
+        int status;
+    };
+
+    const Case cases[] = {
+        { "2>&-", { 2 }, false, 0, 0, 0 },
+        { "0<&- 1>&- 2>&-", { 0, 1, 2 }, false, 0, 0, 0 },
+        { "a full pipe read from message 50 on", {}, true, 50, 0, 0 },
+        { "a full pipe nobody reads", {}, true, 0, 0, 0 },
+        { "a full pipe nobody reads, SIGTERM", {}, true, 0, SIGTERM, 128 + SIGTERM },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        StreamPair standardError (StreamPair::Kind::pipe);
+        const auto filler = c.fullPipe ? standardError.fill() : 0;
+        ProcessSetup setup;
+        setup.closed = c.closed;
+        setup.standardError = c.fullPipe ? standardError.writing : -1;
+        AppRun run ({ "--autoupdate", "--outputid", "2" }, noDisplay, {}, {}, setup);
+
+        if (c.signalNumber != 0)
+        {
+            ASSERT_TRUE (waitUntil ([&] { return run.capture.messagesOf (2).size() >= 20; }));
+            run.app.signal (c.signalNumber);
+        }
+
+        std::string received;
+
+        if (c.readFrom > 0)
+        {
+            ASSERT_TRUE (waitUntil ([&] { return run.capture.messagesOf (2).size() >= c.readFrom; }));
+            received = standardError.readAtLeast (filler, 30000);
+        }
+
+        EXPECT_EQ (run.app.waitForExit (60000), std::optional<int> (c.status)) << "held up by its standard error";
+        const auto sent = run.capture.messagesOf (2);
+
+        if (c.signalNumber == 0)
+        {
+            EXPECT_EQ (joined (sent), builtInImage());
+        }
+        else
+        {
+            EXPECT_GE (sent.size(), 20u);
+            EXPECT_LT (sent.size(), 297u) << "the upload was not stopped";
+        }
+
+        if (c.readFrom > 0)
+        {
+            // Nothing was lost: the lines waited for the reader, whole and in order.
+            received += standardError.readAvailable();
+            ASSERT_GE (received.size(), filler);
+            expectLogReportOfTheBuiltInImage (linesOf (received.substr (filler)), "Virtual Out 2");
+        }
+    }
 }
