@@ -81,6 +81,11 @@ void Application::startWithoutWindow (const CommandLineOptions& options)
             requestApplicationQuit();
         });
 
+    // A signal that came during the start, held back until the watch was there, stops the
+    // update before it sends anything; the watch's own call follows and quits.
+    if (const auto signalNumber = stopSignalWatch->caughtSoFar(); signalNumber != 0)
+        headlessUpdate->interrupt (signalNumber);
+
     if (!headlessUpdate->start())
         quit();
 }

@@ -52,9 +52,14 @@ bool HeadlessUpdate::start()
 {
     const auto nothingSent = [this]
     {
+        refused = true;
         write ("Brellomat: nothing sent\n");
         return false;
     };
+
+    // A stop signal during the start: the closing line says so.
+    if (interruptedBy != 0)
+        return false;
 
     if (alerts > 0 || fileNotUsed)
         return nothingSent();
@@ -132,8 +137,16 @@ int HeadlessUpdate::finish()
 
 int HeadlessUpdate::closeReport()
 {
+    const auto interruption = "interrupted by " + StopSignalWatch::nameOf (interruptedBy);
+
     if (!started)
-        return 1;
+    {
+        if (refused || interruptedBy == 0)
+            return 1;
+
+        write ("Brellomat: " + interruption + " before anything was sent\n");
+        return 128 + interruptedBy;
+    }
 
     protocol->signalThreadShouldExit();
     protocol->waitForThreadToExit (-1);
@@ -152,8 +165,9 @@ int HeadlessUpdate::closeReport()
 
     if (interruptedBy != 0)
     {
-        write (report->end ("interrupted by " + StopSignalWatch::nameOf (interruptedBy) + " after " + howFar +
-                            ", each sent whole; nothing more was sent"));
+        write (report->end (tally.messagesSent == 0
+                                ? interruption + " before anything was sent"
+                                : interruption + " after " + howFar + ", each sent whole; nothing more was sent"));
         return 128 + interruptedBy;
     }
 

@@ -27,15 +27,18 @@ public:
     ~HeadlessUpdate() override;
 
     /** Opens the chosen port and starts the upload; false, with error lines on the report and
-        nothing sent, after an alert or when no port could be opened. */
+        nothing sent, after an alert or when no port could be opened, and false, sending
+        nothing, after interrupt(). */
     bool start();
 
-    /** Stops the upload after the message in progress, for this signal. */
+    /** Stops the upload after the message in progress, or keeps it from starting, for this
+        signal. */
     void interrupt (int signalNumber);
 
     /** Waits for the upload thread to end (after the message in progress, never cutting it),
         writes the closing line and gives the exit status: 0 only after "Update completed",
-        128 + the signal's number when interrupted, 1 otherwise. Standard error is given up
+        128 + the signal's number when interrupted (also before anything was sent), 1
+        otherwise. Standard error is given up
         to closingWait to take what it has not taken yet. */
     int finish();
 
@@ -54,6 +57,7 @@ private:
     int alerts = 0;
     bool fileNotUsed = false;
     int interruptedBy = 0;
+    bool refused = false; // start() said why nothing was sent
     bool started = false;
     juce::uint32 startTime = 0;
     bool reportBegun = false;

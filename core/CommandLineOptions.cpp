@@ -164,8 +164,8 @@ juce::String commandLineHelp()
          << "for; 2 when, in the window, it completed with the built-in image because the --file\n"
          << "file was not used (missing, not a regular file, unreadable, empty or 4 GiB or larger;\n"
          << "an alert says which); 1 when the application ends otherwise (an error, closed before\n"
-         << "completion, nothing sent); without a window, 128 + the signal's number when SIGINT or\n"
-         << "SIGTERM stopped it after the message in progress. Without --autoupdate, 0, or 1 when\n"
-         << "there is no display. --help and --list-ports exit 0.\n";
+         << "completion, nothing sent); without a window, 128 + the signal's number when SIGINT,\n"
+         << "SIGTERM or SIGHUP stopped it after the message in progress (130, 143, 129). Without\n"
+         << "--autoupdate, 0, or 1 when there is no display. --help and --list-ports exit 0.\n";
     return help;
 }

@@ -170,6 +170,7 @@ TEST (NoWindow, StopSignalFinishesTheMessageInProgressAndExits128PlusItsNumber)
     const Case cases[] = {
         { SIGINT, "SIGINT", { "--autoupdate", "--outputid", "2" }, builtInImage(), 297, 20 },
         { SIGTERM, "SIGTERM", { "--autoupdate", "--outputid", "2", "--file", large.path() }, largeImage, 3, 2 },
+        { SIGHUP, "SIGHUP", { "--autoupdate", "--outputid", "2" }, builtInImage(), 297, 20 }, // the terminal closed
     };
 
     for (const auto& c : cases)
@@ -190,6 +191,27 @@ TEST (NoWindow, StopSignalFinishesTheMessageInProgressAndExits128PlusItsNumber)
         EXPECT_EQ (lines[lines.size() - 1], "Brellomat: interrupted by " + juce::String (c.name) + " after " +
                                                 juce::String (sent.size()) + " of " + juce::String (c.messages) +
                                                 " messages, each sent whole; nothing more was sent");
+    }
+}
+
+TEST (NoWindow, StopSignalDuringTheStartEndsItBeforeAnythingIsSent)
+{
+    // Held back from the process's start, the signal is there before the app could send
+    // anything, however fast or slow the machine.
+    const std::pair<int, const char*> cases[] = { { SIGINT, "SIGINT" }, { SIGTERM, "SIGTERM" }, { SIGHUP, "SIGHUP" } };
+
+    for (const auto& [signalNumber, name] : cases)
+    {
+        SCOPED_TRACE (name);
+        ProcessSetup setup;
+        setup.blockedSignals = { signalNumber };
+        AppRun run ({ "--autoupdate", "--outputid", "2" }, noDisplay, {}, {}, setup);
+        run.app.signal (signalNumber);
+
+        EXPECT_EQ (run.app.waitForExit (30000), std::optional<int> (128 + signalNumber)) << run.app.standardError();
+        EXPECT_EQ (run.app.standardError(),
+                   "Brellomat: interrupted by " + std::string (name) + " before anything was sent\n");
+        expectNothingSent (run);
     }
 }
 

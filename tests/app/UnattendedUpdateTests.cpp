@@ -318,9 +318,13 @@ TEST (UnattendedUpdate, CloseOrInterruptDuringALongPauseEndsCleanly)
     ASSERT_TRUE (file.replaceWithData (image.data(), image.size()));
 
     // A stop signal takes the close button's path: it never ends the process mid-message.
-    for (const int stopSignal : { 0, SIGINT, SIGTERM })
+    const std::pair<int, const char*> cases[] = {
+        { 0, "close button" }, { SIGINT, "SIGINT" }, { SIGTERM, "SIGTERM" }, { SIGHUP, "SIGHUP" }
+    };
+
+    for (const auto& [stopSignal, name] : cases)
     {
-        SCOPED_TRACE (stopSignal == 0 ? "close button" : stopSignal == SIGINT ? "SIGINT" : "SIGTERM");
+        SCOPED_TRACE (name);
         AppRun run ({ "--autoupdate", "--file", file.getFullPathName().toStdString() });
         const auto window = run.window();
         ASSERT_FALSE (window.empty());
