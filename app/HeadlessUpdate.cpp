@@ -61,6 +61,12 @@ bool HeadlessUpdate::start()
     if (interruptedBy != 0)
         return false;
 
+    if (options.problem.isNotEmpty())
+    {
+        error (options.problem);
+        return nothingSent();
+    }
+
     if (alerts > 0 || fileNotUsed)
         return nothingSent();
 

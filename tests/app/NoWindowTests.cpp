@@ -93,6 +93,16 @@ TEST (NoWindow, ErrorBeforeSendingEndsWithStatus1AndSendsNothing)
         { { "--output", "Plinx" },
           "Please select an output device: no port is named \"Plinx\" or has it in its name; " + everyPort },
         { { "--outputid", "9" }, "Please select an output device: --outputid 9 names no port; " + everyPort },
+        // A command line it cannot be sure of never sends the firmware to the first port.
+        { { "--outptuid", "3" }, "\"--outptuid\" is not an option of Brellomat; did you mean --outputid?" },
+        { { "--outputid=3" },
+          "\"--outputid=3\" is not an option of Brellomat; did you mean --outputid? A value follows its option "
+          "after a blank: --outputid 3" },
+        { { "--outputid", "0x2" },
+          "--outputid \"0x2\" is not a port id: give the port's id as a plain decimal number" },
+        { { "--outputid", " 2" }, "--outputid \" 2\" is not a port id" },
+        { { "--outputid", "2x" }, "--outputid \"2x\" is not a port id" },
+        { { "--outputid", "" }, "--outputid without an id: give the port's id as a plain decimal number" },
         // A file that cannot be used: in the window, the alert says that the built-in image goes
         // out instead; without one nobody is there to choose, and nothing goes out.
         { { "--file", "missing.syx" },

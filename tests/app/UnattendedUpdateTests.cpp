@@ -117,6 +117,45 @@ TEST (UnattendedUpdate, PortWithoutEntryRaisesTheWarningAndKeepsRunning)
     }
 }
 
+TEST (UnattendedUpdate, CommandLineItCannotBeSureOfRaisesTheAlertAndStartsNothing)
+{
+    requireDisplay();
+
+    struct Case
+    {
+        std::vector<std::string> arguments;
+        std::string message;
+    };
+
+    const Case cases[] = {
+        { { "--autoupdate", "--outptuid", "3" },
+          "\"--outptuid\" is not an option of Brellomat; did you mean --outputid?" },
+        { { "--autoupdate", "--outputid", "0x2" },
+          "--outputid \"0x2\" is not a port id: give the port's id as a plain decimal number, as --list-ports prints "
+          "it" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.arguments[1]);
+        AppRun run (c.arguments);
+        const auto window = run.window();
+        ASSERT_FALSE (window.empty());
+
+        juce::Thread::sleep (1500);
+        EXPECT_TRUE (run.app.isRunning());
+        EXPECT_EQ (alertLines (run.app.standardError()), "alert\tWarningIcon\t\t" + c.message + "\n");
+
+        for (int port = 1; port <= 3; ++port)
+        {
+            EXPECT_FALSE (run.capture.hasFile (port));
+        }
+
+        pressCloseButton (window);
+        EXPECT_EQ (run.app.waitForExit (15000), std::optional<int> (1)); // nothing was sent
+    }
+}
+
 TEST (UnattendedUpdate, FileIsSentAtNormalPace)
 {
     requireDisplay();
