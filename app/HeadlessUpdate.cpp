@@ -1,4 +1,5 @@
 #include "HeadlessUpdate.h"
+#include "Platform.h"
 #include "StopSignals.h"
 #include "core/Alerts.h"
 #include "core/OutputPortChoice.h"
@@ -8,7 +9,8 @@
 
 HeadlessUpdate::HeadlessUpdate (const CommandLineOptions& commandLineOptions, std::FILE* reportTo,
                                 bool reportOnTerminal, size_t reportWaitingLimit)
-    : out (reportTo, reportWaitingLimit),
+    : reportFile (reportTo),
+      out (reportTo, reportWaitingLimit),
       onTerminal (reportOnTerminal),
       options (commandLineOptions)
 {
@@ -124,8 +126,14 @@ void HeadlessUpdate::reportProgress()
         write (report->begin (firmware->getTitle(), portName, tally));
     }
 
-    if (reportBegun)
-        write (report->update (tally, juce::Time::getMillisecondCounter()));
+    if (!reportBegun)
+        return;
+
+    // Each redraw fits the terminal as it is now: a resized window is followed at once.
+    if (onTerminal)
+        report->setTerminalColumns (terminalColumns (reportFile));
+
+    write (report->update (tally, juce::Time::getMillisecondCounter()));
 }
 
 int HeadlessUpdate::finish()

@@ -51,6 +51,7 @@ private:
     void write (const juce::String& text);
     void error (const juce::String& text);
 
+    std::FILE* const reportFile;
     ReportStream out;
     const bool onTerminal;
     const CommandLineOptions options;

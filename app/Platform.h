@@ -35,3 +35,7 @@ int runApplication (int argc, char* argv[]);
 /** Whether the stream is a terminal: someone reads it as it comes, and a line can be drawn
     again in place. */
 bool isTerminal (std::FILE* stream);
+
+/** The width in columns of the terminal the stream is, read now (it changes as the window is
+    resized); 0 when the stream is no terminal or its size is not known. */
+int terminalColumns (std::FILE* stream);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 juce::String whyNoDisplay()
@@ -77,4 +78,14 @@ int runApplication (int argc, char* argv[])
 bool isTerminal (std::FILE* stream)
 {
     return isatty (fileno (stream)) != 0;
+}
+
+int terminalColumns (std::FILE* stream)
+{
+    winsize size {};
+
+    if (ioctl (fileno (stream), TIOCGWINSZ, &size) != 0)
+        return 0;
+
+    return size.ws_col;
 }

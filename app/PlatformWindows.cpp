@@ -48,3 +48,14 @@ bool isTerminal (std::FILE* stream)
 {
     return _isatty (_fileno (stream)) != 0;
 }
+
+int terminalColumns (std::FILE* stream)
+{
+    CONSOLE_SCREEN_BUFFER_INFO info {};
+    const auto handle = (HANDLE) _get_osfhandle (_fileno (stream));
+
+    if (handle == INVALID_HANDLE_VALUE || !GetConsoleScreenBufferInfo (handle, &info))
+        return 0;
+
+    return info.srWindow.Right - info.srWindow.Left + 1;
+}

@@ -347,3 +347,47 @@ TEST (NoWindow, AStandardErrorThatTakesNothingNeverHoldsTheUpdateUp)
         }
     }
 }
+
+TEST (NoWindow, OnATerminalTheLineFitsItsWidth)
+{
+    struct Case
+    {
+        int columns; // when the update starts
+        int narrowedTo; // after 100 messages, as a window made narrower; 0: left as it is
+    };
+
+    const Case cases[] = { { 80, 0 }, { 40, 0 }, { 120, 40 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::to_string (c.columns) + " columns, then " + std::to_string (c.narrowedTo));
+        PseudoTerminal terminal (c.columns);
+        AppRun run ({ "--autoupdate", "--output", "Virtual Out 2" }, noDisplay, terminal.path());
+
+        if (c.narrowedTo != 0)
+        {
+            // The 197 messages still to go take 3 s at least: the end comes after this.
+            ASSERT_TRUE (waitUntil ([&] { return run.capture.messagesOf (2).size() >= 100; }));
+            terminal.setColumns (c.narrowedTo);
+        }
+
+        ASSERT_EQ (run.app.waitForExit (120000), std::optional<int> (0)) << run.app.standardError();
+        ASSERT_TRUE (waitUntil ([&] { return contains (terminal.received(), "Update completed"); }));
+        const auto lines = juce::StringArray::fromTokens (juce::String (terminal.received()).trimEnd(), "\n", "");
+        ASSERT_EQ (lines.size(), 3) << terminal.received();
+
+        // Each state of the line, blanks included, ends before the last column: one that
+        // reached it would wrap, and every redraw would scroll.
+        const auto states = juce::StringArray::fromTokens (lines[1].trimCharactersAtEnd ("\r"), "\r", "");
+        ASSERT_GE (states.size(), 3);
+
+        for (const auto& state : states)
+            EXPECT_LT (state.length(), c.columns) << state;
+
+        const auto last = states[states.size() - 1];
+        const auto widthAtTheEnd = c.narrowedTo != 0 ? c.narrowedTo : c.columns;
+        EXPECT_LT (last.length(), widthAtTheEnd) << last;
+        EXPECT_TRUE (last.contains ("100%  297/297")) << last;
+        EXPECT_TRUE (last.trimEnd().endsWith ("0:00 left")) << last;
+    }
+}
