@@ -81,10 +81,7 @@ juce::String readPortName (const juce::String& text)
 
     return rest.upToFirstOccurrenceOf (" ", false, false);
 }
-} // namespace
 
-namespace
-{
 /** The arguments as JUCE joined them: separated by blanks, one that holds a blank wrapped in
     double quotes (kept on the word here). The blanks of an empty argument are skipped. */
 juce::StringArray wordsOf (const juce::String& line)
@@ -197,6 +194,7 @@ juce::String unknownOption (const juce::String& word)
 
     return problem;
 }
+
 /** The port's id after the first "--outputid", and what the unattended start must not go
     ahead with: the firmware never goes to a port the user did not pick. The words are read
     in order and the first problem is the one told. */
