@@ -59,15 +59,31 @@ void Application::initialise (const juce::String& commandLine)
         return;
     }
 
+    // A stop signal closes the window as its close button does: the upload stops after the
+    // message in progress, then the application quits. The watch comes first: the window's
+    // start may raise an alert and wait for it to be dismissed, and a signal then quits as
+    // soon as the alert's loop lets it, with nothing started (see ContentComp).
+    stopSignalWatch = std::make_unique<StopSignalWatch> (
+        [this] (int)
+        {
+            if (mainWindow != nullptr)
+                mainWindow->closeButtonPressed();
+            else
+                requestApplicationQuit();
+        });
+
+    // One that came during the start, held back until now: no window, nothing sent.
+    if (stopSignalWatch->caughtSoFar() != 0)
+    {
+        quit();
+        return;
+    }
+
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
     mainWindow = std::make_unique<MainWindow> (commandLine);
     mainWindow->centreWithSize (650, 400);
     mainWindow->setVisible (true);
     mainWindow->setResizeLimits (650, 400, 650, 400);
-
-    // A stop signal closes the window as its close button does: the upload stops after the
-    // message in progress, then the application quits.
-    stopSignalWatch = std::make_unique<StopSignalWatch> ([this] (int) { mainWindow->closeButtonPressed(); });
 }
 
 void Application::startWithoutWindow (const CommandLineOptions& options)

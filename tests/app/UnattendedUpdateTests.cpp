@@ -156,6 +156,28 @@ TEST (UnattendedUpdate, CommandLineItCannotBeSureOfRaisesTheAlertAndStartsNothin
     }
 }
 
+TEST (UnattendedUpdate, StopSignalWhileAStartAlertWaitsQuitsAndSendsNothing)
+{
+    requireDisplay();
+
+    for (const int stopSignal : { SIGINT, SIGTERM, SIGHUP })
+    {
+        SCOPED_TRACE (stopSignal);
+
+        // The alert as a user sees it: a box that waits to be dismissed, before the window.
+        AppRun run ({ "--autoupdate", "--file", "missing.syx" }, { { "BRELLOMAT_ALERTS", "" } });
+        ASSERT_FALSE (waitForWindowNamed ("^File missing.syx not found$", true).empty()) << run.app.state();
+        run.app.signal (stopSignal);
+
+        EXPECT_EQ (run.app.waitForExit (30000), std::optional<int> (1)) << run.app.state();
+
+        for (int port = 1; port <= 3; ++port)
+        {
+            EXPECT_FALSE (run.capture.hasFile (port));
+        }
+    }
+}
+
 TEST (UnattendedUpdate, FileIsSentAtNormalPace)
 {
     requireDisplay();
