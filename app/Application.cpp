@@ -2,6 +2,7 @@
 #include "HeadlessUpdate.h"
 #include "MainWindow.h"
 #include "Platform.h"
+#include "ReportStream.h"
 #include "StopSignals.h"
 #include "core/CommandLineOptions.h"
 #include "core/ProcessState.h"
@@ -10,10 +11,12 @@
 
 namespace
 {
+// Never waits for a reader that does not read for longer than an update's closing line would.
 void printLine (const juce::String& line)
 {
-    std::fprintf (stderr, "%s\n", line.toRawUTF8());
-    std::fflush (stderr);
+    ReportStream stream (stderr);
+    stream.write (line + "\n");
+    stream.drain (HeadlessUpdate::closingWait);
 }
 } // namespace
 
@@ -56,15 +59,31 @@ void Application::initialise (const juce::String& commandLine)
         return;
     }
 
+    // A stop signal closes the window as its close button does: the upload stops after the
+    // message in progress, then the application quits. The watch comes first: the window's
+    // start may raise an alert and wait for it to be dismissed, and a signal then quits as
+    // soon as the alert's loop lets it, with nothing started (see ContentComp).
+    stopSignalWatch = std::make_unique<StopSignalWatch> (
+        [this] (int)
+        {
+            if (mainWindow != nullptr)
+                mainWindow->closeButtonPressed();
+            else
+                requestApplicationQuit();
+        });
+
+    // One that came during the start, held back until now: no window, nothing sent.
+    if (stopSignalWatch->caughtSoFar() != 0)
+    {
+        quit();
+        return;
+    }
+
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
     mainWindow = std::make_unique<MainWindow> (commandLine);
     mainWindow->centreWithSize (650, 400);
     mainWindow->setVisible (true);
     mainWindow->setResizeLimits (650, 400, 650, 400);
-
-    // A stop signal closes the window as its close button does: the upload stops after the
-    // message in progress, then the application quits.
-    stopSignalWatch = std::make_unique<StopSignalWatch> ([this] (int) { mainWindow->closeButtonPressed(); });
 }
 
 void Application::startWithoutWindow (const CommandLineOptions& options)
@@ -77,6 +96,11 @@ void Application::startWithoutWindow (const CommandLineOptions& options)
             headlessUpdate->interrupt (signalNumber);
             requestApplicationQuit();
         });
+
+    // A signal that came during the start, held back until the watch was there, stops the
+    // update before it sends anything; the watch's own call follows and quits.
+    if (const auto signalNumber = stopSignalWatch->caughtSoFar(); signalNumber != 0)
+        headlessUpdate->interrupt (signalNumber);
 
     if (!headlessUpdate->start())
         quit();

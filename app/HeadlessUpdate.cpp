@@ -1,4 +1,5 @@
 #include "HeadlessUpdate.h"
+#include "Platform.h"
 #include "StopSignals.h"
 #include "core/Alerts.h"
 #include "core/OutputPortChoice.h"
@@ -6,11 +7,10 @@
 #include "firmware/FirmwareFormFileClass.h"
 #include "firmware/OrbelundFirmwareClass.h"
 
-#include <csignal>
-
 HeadlessUpdate::HeadlessUpdate (const CommandLineOptions& commandLineOptions, std::FILE* reportTo,
-                                bool reportOnTerminal)
-    : out (reportTo),
+                                bool reportOnTerminal, size_t reportWaitingLimit)
+    : reportFile (reportTo),
+      out (reportTo, reportWaitingLimit),
       onTerminal (reportOnTerminal),
       options (commandLineOptions)
 {
@@ -21,12 +21,6 @@ HeadlessUpdate::HeadlessUpdate (const CommandLineOptions& commandLineOptions, st
             const auto message = alert.message.replace ("\n", " ").replace ("  ", " ");
             error (alert.title.isEmpty() ? message : alert.title + ": " + message);
         });
-
-#ifdef SIGPIPE
-    // A reader of the report that has gone (a closed pipe) must not end the process in the
-    // middle of an update; writing then fails quietly and the exit status still tells.
-    std::signal (SIGPIPE, SIG_IGN);
-#endif
 
     // The panel's choice under --autoupdate: the built-in image at full speed, or the named
     // file's image at the normal pace when the file gives bytes.
@@ -60,9 +54,20 @@ bool HeadlessUpdate::start()
 {
     const auto nothingSent = [this]
     {
+        refused = true;
         write ("Brellomat: nothing sent\n");
         return false;
     };
+
+    // A stop signal during the start: the closing line says so.
+    if (interruptedBy != 0)
+        return false;
+
+    if (options.problem.isNotEmpty())
+    {
+        error (options.problem);
+        return nothingSent();
+    }
 
     if (alerts > 0 || fileNotUsed)
         return nothingSent();
@@ -120,16 +125,41 @@ void HeadlessUpdate::reportProgress()
         write (report->begin (firmware->getTitle(), portName, tally));
     }
 
-    if (reportBegun)
-        write (report->update (tally, juce::Time::getMillisecondCounter()));
+    if (!reportBegun)
+        return;
+
+    // Each redraw fits the terminal as it is now: a resized window is followed at once.
+    if (onTerminal)
+        report->setTerminalColumns (terminalColumns (reportFile));
+
+    write (report->update (tally, juce::Time::getMillisecondCounter()));
 }
 
 int HeadlessUpdate::finish()
 {
     stopTimer();
+    const auto status = closeReport();
+
+    if (const auto dropped = out.textsDropped(); dropped > 0)
+        write ("Brellomat: " + juce::String (dropped) + (dropped == 1 ? " line" : " lines") +
+               " of this report left out: standard error took no more at the time\n");
+
+    out.drain (closingWait);
+    return status;
+}
+
+int HeadlessUpdate::closeReport()
+{
+    const auto interruption = "interrupted by " + StopSignalWatch::nameOf (interruptedBy);
 
     if (!started)
-        return 1;
+    {
+        if (refused || interruptedBy == 0)
+            return 1;
+
+        write ("Brellomat: " + interruption + " before anything was sent\n");
+        return 128 + interruptedBy;
+    }
 
     protocol->signalThreadShouldExit();
     protocol->waitForThreadToExit (-1);
@@ -148,8 +178,9 @@ int HeadlessUpdate::finish()
 
     if (interruptedBy != 0)
     {
-        write (report->end ("interrupted by " + StopSignalWatch::nameOf (interruptedBy) + " after " + howFar +
-                            ", each sent whole; nothing more was sent"));
+        write (report->end (tally.messagesSent == 0
+                                ? interruption + " before anything was sent"
+                                : interruption + " after " + howFar + ", each sent whole; nothing more was sent"));
         return 128 + interruptedBy;
     }
 
@@ -159,11 +190,7 @@ int HeadlessUpdate::finish()
 
 void HeadlessUpdate::write (const juce::String& text)
 {
-    if (text.isNotEmpty())
-    {
-        std::fputs (text.toRawUTF8(), out);
-        std::fflush (out);
-    }
+    out.write (text);
 }
 
 void HeadlessUpdate::error (const juce::String& text)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ReportStream.h"
 #include "UploadReport.h"
 #include "core/CommandLineOptions.h"
 #include "firmware/FirmwareBaseClass.h"
@@ -14,38 +15,50 @@
     is sent: a named file that cannot be used is never replaced by the built-in image.
 
     The completed upload asks the application to quit, as under --autoupdate with a window;
-    an upload that ends otherwise (refused image, port gone) asks too. Message thread.
+    an upload that ends otherwise (refused image, port gone) asks too. The report never
+    waits for standard error's reader (see ReportStream): lines it could not write are
+    counted and the closing lines say how many. Message thread.
 */
 class HeadlessUpdate : private juce::Timer
 {
 public:
-    HeadlessUpdate (const CommandLineOptions& options, std::FILE* report, bool reportOnTerminal);
+    HeadlessUpdate (const CommandLineOptions& options, std::FILE* report, bool reportOnTerminal,
+                    size_t reportWaitingLimit = 16 * 1024);
     ~HeadlessUpdate() override;
 
     /** Opens the chosen port and starts the upload; false, with error lines on the report and
-        nothing sent, after an alert or when no port could be opened. */
+        nothing sent, after an alert or when no port could be opened, and false, sending
+        nothing, after interrupt(). */
     bool start();
 
-    /** Stops the upload after the message in progress, for this signal. */
+    /** Stops the upload after the message in progress, or keeps it from starting, for this
+        signal. */
     void interrupt (int signalNumber);
 
     /** Waits for the upload thread to end (after the message in progress, never cutting it),
         writes the closing line and gives the exit status: 0 only after "Update completed",
-        128 + the signal's number when interrupted, 1 otherwise. */
+        128 + the signal's number when interrupted (also before anything was sent), 1
+        otherwise. Standard error is given up
+        to closingWait to take what it has not taken yet. */
     int finish();
+
+    static constexpr int closingWait = 2000; // milliseconds
 
 private:
     void timerCallback() override;
+    int closeReport();
     void reportProgress();
     void write (const juce::String& text);
     void error (const juce::String& text);
 
-    std::FILE* const out;
+    std::FILE* const reportFile;
+    ReportStream out;
     const bool onTerminal;
     const CommandLineOptions options;
     int alerts = 0;
     bool fileNotUsed = false;
     int interruptedBy = 0;
+    bool refused = false; // start() said why nothing was sent
     bool started = false;
     juce::uint32 startTime = 0;
     bool reportBegun = false;

@@ -1,5 +1,6 @@
 #include "Application.h"
 #include "Platform.h"
+#include "StopSignals.h"
 #include "core/CommandLineOptions.h"
 #include "transport/MidiService.h"
 
@@ -33,6 +34,7 @@ int listOutputPorts()
 
 int main (int argc, char* argv[])
 {
+    keepStandardStreamsOpen();
     useTheParentsConsole();
 
     juce::StringArray arguments;
@@ -52,6 +54,7 @@ int main (int argc, char* argv[])
     if (request == Option::listPorts)
         return listOutputPorts();
 
+    StopSignalWatch::holdBackUntilWatched();
     juce::JUCEApplicationBase::createInstance = &juce_CreateApplication;
     return runApplication (argc, argv);
 }

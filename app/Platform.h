@@ -15,6 +15,12 @@ juce::String whyNoDisplay();
     that connection breaks: an update without a window must not depend on a display. */
 void stayOffTheDisplay();
 
+/** Opens /dev/null on any of the standard streams' descriptors (0, 1, 2) that is closed, so
+    that the first descriptors the process opens for itself (its message queue, the stop
+    signals' pipe, a lock file) cannot land there and receive what is written to "standard
+    error". The first thing main does, before anything opens a descriptor. */
+void keepStandardStreamsOpen();
+
 /** Makes --help and the other printed answers reach the console the program was started
     from. A Windows program with a window has no console of its own: standard output and
     error that are not redirected go to its parent's console, where there is one. Elsewhere
@@ -29,3 +35,7 @@ int runApplication (int argc, char* argv[]);
 /** Whether the stream is a terminal: someone reads it as it comes, and a line can be drawn
     again in place. */
 bool isTerminal (std::FILE* stream);
+
+/** The width in columns of the terminal the stream is, read now (it changes as the window is
+    resized); 0 when the stream is no terminal or its size is not known. */
+int terminalColumns (std::FILE* stream);

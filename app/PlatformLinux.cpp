@@ -2,8 +2,11 @@
 
 #include <juce_events/juce_events.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 juce::String whyNoDisplay()
@@ -47,6 +50,24 @@ void stayOffTheDisplay()
     setenv ("DISPLAY", "none", 1);
 }
 
+void keepStandardStreamsOpen()
+{
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd)
+    {
+        if (fcntl (fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+
+        // The lowest free descriptor, which is this one: those below it are open by now.
+        const auto opened = open ("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+
+        if (opened >= 0 && opened != fd)
+        {
+            dup2 (opened, fd);
+            close (opened);
+        }
+    }
+}
+
 void useTheParentsConsole() {}
 
 int runApplication (int argc, char* argv[])
@@ -57,4 +78,14 @@ int runApplication (int argc, char* argv[])
 bool isTerminal (std::FILE* stream)
 {
     return isatty (fileno (stream)) != 0;
+}
+
+int terminalColumns (std::FILE* stream)
+{
+    winsize size {};
+
+    if (ioctl (fileno (stream), TIOCGWINSZ, &size) != 0)
+        return 0;
+
+    return size.ws_col;
 }

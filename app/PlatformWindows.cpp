@@ -13,6 +13,10 @@ juce::String whyNoDisplay()
 
 void stayOffTheDisplay() {}
 
+// What JUCE opens on Windows (files, pipes, sockets) are handles, never the C runtime's
+// descriptors 0 to 2 that standard error is written through.
+void keepStandardStreamsOpen() {}
+
 void useTheParentsConsole()
 {
     // A stream redirected to a file or pipe keeps its target; only one that goes nowhere
@@ -43,4 +47,15 @@ int runApplication (int, char*[])
 bool isTerminal (std::FILE* stream)
 {
     return _isatty (_fileno (stream)) != 0;
+}
+
+int terminalColumns (std::FILE* stream)
+{
+    CONSOLE_SCREEN_BUFFER_INFO info {};
+    const auto handle = (HANDLE) _get_osfhandle (_fileno (stream));
+
+    if (handle == INVALID_HANDLE_VALUE || !GetConsoleScreenBufferInfo (handle, &info))
+        return 0;
+
+    return info.srWindow.Right - info.srWindow.Left + 1;
 }

@@ -6,11 +6,31 @@
 
 #if JUCE_LINUX
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 #endif
 
 namespace
 {
+constexpr int stopSignals[] = { SIGINT, SIGTERM,
+#ifdef SIGHUP
+                                SIGHUP
+#endif
+};
+
+#if JUCE_LINUX
+sigset_t stopSignalSet()
+{
+    sigset_t set;
+    sigemptyset (&set);
+
+    for (const auto signalNumber : stopSignals)
+        sigaddset (&set, signalNumber);
+
+    return set;
+}
+#endif
+
 // Written in the handler, so lock-free.
 std::atomic<int> caught { 0 }; // the first stop signal
 std::atomic<int> wakeUpFd { -1 }; // the write end of the watch's pipe, or -1
@@ -50,7 +70,9 @@ void emptyPipe (int readEnd)
 StopSignalWatch::StopSignalWatch (std::function<void (int)> onStopSignal)
     : onStop (std::move (onStopSignal))
 {
-    caught = 0; // a signal before this watch ended the process or went to an earlier watch
+    // A signal before this watch ended the process, went to an earlier watch, or is still
+    // held back since main and comes in below.
+    caught = 0;
 
 #if JUCE_LINUX
     // A signal handler may do next to nothing; it wakes the message loop through a pipe,
@@ -67,8 +89,21 @@ StopSignalWatch::StopSignalWatch (std::function<void (int)> onStopSignal)
     }
 #endif
 
-    std::signal (SIGINT, noteStopSignal);
-    std::signal (SIGTERM, noteStopSignal);
+#if JUCE_LINUX
+    struct sigaction hangUp = {};
+    hangUpIgnored = sigaction (SIGHUP, nullptr, &hangUp) == 0 && hangUp.sa_handler == SIG_IGN;
+#endif
+
+    for (const auto signalNumber : stopSignals)
+        if (!isLeftAlone (signalNumber))
+            std::signal (signalNumber, noteStopSignal);
+
+#if JUCE_LINUX
+    // Lets in what main held back: a signal that came meanwhile is caught now, and wakes the
+    // loop through the pipe as any other does.
+    const auto held = stopSignalSet();
+    pthread_sigmask (SIG_UNBLOCK, &held, nullptr);
+#endif
 
     // Without the pipe (another platform, or no descriptor left) the message thread looks
     // for a signal now and then instead.
@@ -79,8 +114,10 @@ StopSignalWatch::StopSignalWatch (std::function<void (int)> onStopSignal)
 StopSignalWatch::~StopSignalWatch()
 {
     stopTimer();
-    std::signal (SIGINT, SIG_DFL);
-    std::signal (SIGTERM, SIG_DFL);
+
+    for (const auto signalNumber : stopSignals)
+        if (!isLeftAlone (signalNumber))
+            std::signal (signalNumber, SIG_DFL);
 
 #if JUCE_LINUX
     if (wakeUpPipe[0] >= 0)
@@ -93,12 +130,38 @@ StopSignalWatch::~StopSignalWatch()
 #endif
 }
 
+void StopSignalWatch::holdBackUntilWatched()
+{
+#if JUCE_LINUX
+    const auto held = stopSignalSet();
+    pthread_sigmask (SIG_BLOCK, &held, nullptr);
+#endif
+}
+
+int StopSignalWatch::caughtSoFar() const
+{
+    return caught.load();
+}
+
+bool StopSignalWatch::isLeftAlone (int signalNumber) const
+{
+#ifdef SIGHUP
+    return signalNumber == SIGHUP && hangUpIgnored;
+#else
+    juce::ignoreUnused (signalNumber);
+    return false;
+#endif
+}
+
 juce::String StopSignalWatch::nameOf (int signalNumber)
 {
     switch (signalNumber)
     {
         case SIGINT: return "SIGINT";
         case SIGTERM: return "SIGTERM";
+#ifdef SIGHUP
+        case SIGHUP: return "SIGHUP";
+#endif
         default: return "signal " + juce::String (signalNumber);
     }
 }

@@ -1,5 +1,7 @@
 #include "UploadReport.h"
 
+#include <limits>
+
 namespace
 {
 using Tally = BasicSysexProtocolClass::Tally;
@@ -73,25 +75,81 @@ juce::String UploadReport::begin (const juce::String& imageTitle, const juce::St
            formatDuration (BasicSysexProtocolClass::pausesFor (t.byteCount, t.messageCount, fullSpeed)) + "\n";
 }
 
+void UploadReport::setTerminalColumns (int columns)
+{
+    terminalColumns = columns;
+}
+
+int UploadReport::lineLimit() const
+{
+    return (terminalColumns > 0 ? terminalColumns : 80) - 1;
+}
+
+juce::uint32 UploadReport::timeLeft (const Tally& t, juce::uint32 now) const
+{
+    // What is left of the pause under way: no rate can make the upload end before it does.
+    const auto pauseLeft = t.pauseAfterLast - juce::jmin (t.pauseAfterLast, sinceLastSend (t, now));
+    const auto elapsed = now - startTime;
+
+    if (t.bytesSent == 0 || elapsed == 0)
+        return pauseLeft + BasicSysexProtocolClass::pausesFor (t.byteCount - t.bytesSent,
+                                                               t.messageCount - t.messagesSent, fullSpeed);
+
+    const auto measured = (juce::uint64) elapsed * (t.byteCount - t.bytesSent) / t.bytesSent;
+    return (juce::uint32) juce::jlimit<juce::uint64> (pauseLeft, std::numeric_limits<juce::uint32>::max(), measured);
+}
+
 juce::String UploadReport::terminalLine (const Tally& t, juce::uint32 now) const
 {
-    constexpr int barWidth = 24;
     const auto percent = percentOf (t);
-    const auto filled = (int) (percent * barWidth / 100);
+    const auto all = juce::String (t.messageCount);
+    const auto count = juce::String (t.messagesSent).paddedLeft (' ', all.length()) + "/" + all;
+    const auto stalledFor = formatDuration (sinceLastSend (t, now));
+    const auto stalled = isStalled (t, now);
 
-    auto line = "[" + juce::String::repeatedString ("#", filled) +
-                juce::String::repeatedString ("-", barWidth - filled) + "] " +
-                juce::String (percent).paddedLeft (' ', 3) + "%  " + messagesOf (t) + "  " +
-                formatDuration (now - startTime) + " elapsed  ";
+    const auto percentage = juce::String (percent).paddedLeft (' ', 3) + "%";
+    const auto elapsed = formatDuration (now - startTime) + " elapsed";
+    const auto state = stalled ? "STALLED: no message for " + stalledFor : formatDuration (timeLeft (t, now)) + " left";
+    const auto shortState = stalled ? "STALLED " + stalledFor : state;
 
-    if (isStalled (t, now))
-        return line + "STALLED: no message for " + formatDuration (sinceLastSend (t, now));
+    // From the fullest line to the barest, each with the bar or without it.
+    struct Layout
+    {
+        juce::StringArray parts;
+        bool bar;
+    };
 
-    // What is left of the pause under way, then the pauses of the messages still to go.
-    const auto pauseLeft = t.pauseAfterLast - juce::jmin (t.pauseAfterLast, sinceLastSend (t, now));
-    const auto left = pauseLeft + BasicSysexProtocolClass::pausesFor (t.byteCount - t.bytesSent,
-                                                                      t.messageCount - t.messagesSent, fullSpeed);
-    return line + formatDuration (left) + " left";
+    const Layout layouts[] = {
+        { { percentage, count + " messages", elapsed, state }, true },
+        { { percentage, count + " messages", state }, true },
+        { { percentage, count, state }, true },
+        { { percentage, count, state }, false },
+        { { percentage, count, shortState }, false },
+        { { percentage, shortState }, false },
+    };
+
+    const auto limit = lineLimit();
+    juce::String text;
+
+    for (const auto& layout : layouts)
+    {
+        text = layout.parts.joinIntoString ("  ");
+
+        if (!layout.bar && text.length() <= limit)
+            return text;
+
+        // "[", the cells, "] " before the text.
+        const auto cells = juce::jmin (barCells, limit - text.length() - 3);
+
+        if (layout.bar && cells >= fewestBarCells)
+        {
+            const auto filled = (int) percent * cells / 100;
+            return "[" + juce::String::repeatedString ("#", filled) +
+                   juce::String::repeatedString ("-", cells - filled) + "] " + text;
+        }
+    }
+
+    return text.substring (0, juce::jmax (0, limit)); // a terminal narrower than any of them
 }
 
 juce::String UploadReport::update (const Tally& t, juce::uint32 now)
@@ -103,9 +161,9 @@ juce::String UploadReport::update (const Tally& t, juce::uint32 now)
         if (line == drawn)
             return {};
 
-        // Blanks cover what is left of a longer line drawn before.
-        const auto text =
-            "\r" + line + juce::String::repeatedString (" ", juce::jmax (0, drawn.length() - line.length()));
+        // Blanks cover what is left of a longer line drawn before, as far as the line may reach.
+        const auto cover = juce::jmin (drawn.length(), lineLimit()) - line.length();
+        const auto text = "\r" + line + juce::String::repeatedString (" ", juce::jmax (0, cover));
         drawn = line;
         return text;
     }

@@ -1,6 +1,8 @@
 #include "CommandLineOptions.h"
 
+#include <algorithm>
 #include <limits>
+#include <vector>
 
 const OptionDescription& describeOption (Option option)
 {
@@ -79,7 +81,195 @@ juce::String readPortName (const juce::String& text)
 
     return rest.upToFirstOccurrenceOf (" ", false, false);
 }
+
+/** The arguments as JUCE joined them: separated by blanks, one that holds a blank wrapped in
+    double quotes (kept on the word here). The blanks of an empty argument are skipped. */
+juce::StringArray wordsOf (const juce::String& line)
+{
+    juce::StringArray words;
+    juce::String word;
+    bool quoted = false;
+
+    for (auto p = line.getCharPointer(); !p.isEmpty(); ++p)
+    {
+        if (*p == ' ' && !quoted)
+        {
+            if (word.isNotEmpty())
+                words.add (word);
+
+            word.clear();
+            continue;
+        }
+
+        if (*p == '"')
+            quoted = !quoted;
+
+        word += *p;
+    }
+
+    if (word.isNotEmpty())
+        words.add (word);
+
+    return words;
+}
+
+/** The argument as it was typed, without the quotes JUCE wrapped it in. */
+juce::String unwrapped (const juce::String& word)
+{
+    if (word.length() >= 2 && word.startsWithChar ('"') && word.endsWithChar ('"'))
+        return word.substring (1, word.length() - 1);
+
+    return word;
+}
+
+const OptionDescription* optionNamed (const juce::String& word)
+{
+    for (const auto& entry : optionTable)
+        if (word.equalsIgnoreCase (entry.name) || (entry.alias[0] != 0 && word == entry.alias))
+            return &entry;
+
+    return nullptr;
+}
+
+/** An optional sign and decimal digits, nothing else: "2", "0", "-1", "+3". */
+bool isPlainDecimalNumber (const juce::String& text)
+{
+    const auto digits = text.startsWithChar ('-') || text.startsWithChar ('+') ? text.substring (1) : text;
+    return digits.isNotEmpty() && digits.containsOnly ("0123456789");
+}
+
+/** The options the word most likely meant: those fewest edits away (a letter added, left
+    out, changed, or two neighbours swapped; case ignored), and only when that is at most
+    half the letters of the option's name after "--". */
+juce::StringArray nearestOptions (const juce::String& word)
+{
+    juce::StringArray nearest;
+    int best = std::numeric_limits<int>::max();
+
+    for (const auto& entry : optionTable)
+    {
+        const juce::String name (entry.name);
+        const auto distance = editDistance (word, name);
+
+        if (distance > (name.length() - 2) / 2 || distance > best)
+            continue;
+
+        if (distance < best)
+            nearest.clear();
+
+        best = distance;
+        nearest.add (name);
+    }
+
+    return nearest;
+}
+
+juce::String allOptionNames()
+{
+    juce::StringArray names;
+
+    for (const auto& entry : optionTable)
+        names.add (entry.name);
+
+    return names.joinIntoString (", ");
+}
+
+/** Why a word that begins with "--" is no option, and what it may have meant. */
+juce::String unknownOption (const juce::String& word)
+{
+    // "--outputid=3": the value goes after a blank; the name before the "=" is compared.
+    const auto name = word.upToFirstOccurrenceOf ("=", false, false);
+    const auto value = word.fromFirstOccurrenceOf ("=", false, false);
+    const auto nearest = nearestOptions (name);
+    auto problem = word.quoted() + " is not an option of Brellomat";
+
+    if (nearest.isEmpty())
+        return problem + "; the options are " + allOptionNames();
+
+    problem << "; did you mean " << nearest.joinIntoString (" or ") << "?";
+
+    if (word.containsChar ('=') && nearest.size() == 1)
+        problem << " A value follows its option after a blank: " << nearest[0]
+                << (value.isEmpty() ? juce::String() : " " + value);
+
+    return problem;
+}
+
+/** The port's id after the first "--outputid", and what the unattended start must not go
+    ahead with: the firmware never goes to a port the user did not pick. The words are read
+    in order and the first problem is the one told. */
+void readWordsBeforeTheFile (const juce::String& beforeFile, CommandLineOptions& options)
+{
+    const auto words = wordsOf (beforeFile);
+
+    for (int i = 0; i < words.size() && options.problem.isEmpty(); ++i)
+    {
+        const auto word = unwrapped (words[i]);
+        const auto* entry = optionNamed (word);
+
+        if (entry == nullptr)
+        {
+            if (word.startsWith ("--"))
+                options.problem = unknownOption (word);
+
+            continue;
+        }
+
+        if (entry->option == Option::output)
+        {
+            ++i; // a port name, whatever it holds
+        }
+        else if (entry->option == Option::outputId && !options.outputIdGiven)
+        {
+            options.outputIdGiven = true;
+            const auto howToGiveIt = "give the port's id as a plain decimal number, as --list-ports prints it";
+
+            if (i + 1 >= words.size())
+            {
+                options.problem = word + " without an id: " + howToGiveIt;
+            }
+            else if (const auto value = unwrapped (words[++i]); !isPlainDecimalNumber (value))
+            {
+                options.problem = word + " " + value.quoted() + " is not a port id: " + howToGiveIt;
+            }
+            else
+            {
+                // 0 and negative numbers choose the first port, as they always have.
+                options.outputId = std::max (1, readLeadingInteger (value));
+            }
+        }
+    }
+}
 } // namespace
+
+int editDistance (const juce::String& a, const juce::String& b)
+{
+    const auto x = a.toLowerCase();
+    const auto y = b.toLowerCase();
+    const auto n = x.length(), m = y.length();
+    std::vector<std::vector<int>> d ((size_t) n + 1, std::vector<int> ((size_t) m + 1));
+
+    for (int i = 0; i <= n; ++i)
+        d[(size_t) i][0] = i;
+
+    for (int j = 0; j <= m; ++j)
+        d[0][(size_t) j] = j;
+
+    for (int i = 1; i <= n; ++i)
+    {
+        for (int j = 1; j <= m; ++j)
+        {
+            const auto ui = (size_t) i, uj = (size_t) j;
+            const auto change = x[i - 1] == y[j - 1] ? 0 : 1;
+            d[ui][uj] = std::min ({ d[ui - 1][uj] + 1, d[ui][uj - 1] + 1, d[ui - 1][uj - 1] + change });
+
+            if (i > 1 && j > 1 && x[i - 1] == y[j - 2] && x[i - 2] == y[j - 1])
+                d[ui][uj] = std::min (d[ui][uj], d[ui - 2][uj - 2] + 1);
+        }
+    }
+
+    return d[(size_t) n][(size_t) m];
+}
 
 CommandLineOptions readCommandLine (const juce::String& commandLine)
 {
@@ -109,14 +299,13 @@ CommandLineOptions readCommandLine (const juce::String& commandLine)
     {
         // A number follows its option after one blank, which the search takes as part of the name.
         const auto inputId = nameOf (Option::inputId) + " ";
-        const auto outputId = nameOf (Option::outputId) + " ";
         options.inputId = readLeadingInteger (commandLine.fromFirstOccurrenceOf (inputId, false, true));
-        options.outputId = std::max (1, readLeadingInteger (commandLine.fromFirstOccurrenceOf (outputId, false, true)));
-        options.outputIdGiven = commandLine.containsIgnoreCase (outputId);
 
         // Never inside the file name, and never the start of "--outputid".
         const auto beforeFile =
             options.fileOption ? commandLine.upToFirstOccurrenceOf (file, false, true) : commandLine;
+        readWordsBeforeTheFile (beforeFile, options);
+
         const auto output = nameOf (Option::output);
         const auto at = beforeFile.indexOfWholeWordIgnoreCase (output);
         options.outputOption = at >= 0;
@@ -159,13 +348,15 @@ juce::String commandLineHelp()
     }
 
     help << "\nWithout a display, --autoupdate updates without a window: progress, alerts and errors\n"
-         << "go to standard error, and an alert ends the update before anything is sent.\n"
+         << "go to standard error, and an alert ends the update before anything is sent. Under\n"
+         << "--autoupdate, a word before --file that begins with -- and is no option, or an\n"
+         << "--outputid without a plain decimal number, starts nothing: the port is never guessed.\n"
          << "\nExit status: with --autoupdate, 0 only when the update completed with the image asked\n"
          << "for; 2 when, in the window, it completed with the built-in image because the --file\n"
          << "file was not used (missing, not a regular file, unreadable, empty or 4 GiB or larger;\n"
          << "an alert says which); 1 when the application ends otherwise (an error, closed before\n"
-         << "completion, nothing sent); without a window, 128 + the signal's number when SIGINT or\n"
-         << "SIGTERM stopped it after the message in progress. Without --autoupdate, 0, or 1 when\n"
-         << "there is no display. --help and --list-ports exit 0.\n";
+         << "completion, nothing sent); without a window, 128 + the signal's number when SIGINT,\n"
+         << "SIGTERM or SIGHUP stopped it after the message in progress (130, 143, 129). Without\n"
+         << "--autoupdate, 0, or 1 when there is no display. --help and --list-ports exit 0.\n";
     return help;
 }

@@ -42,7 +42,7 @@ inline constexpr OptionDescription optionTable[] = {
     { Option::autoupdate, "--autoupdate", "", "", OptionKind::flag,
       "select the output port, send the built-in image at full speed and quit when the update has completed" },
     { Option::outputId, "--outputid", "", "<id>", OptionKind::number,
-      "with --autoupdate: the output port's id as --list-ports shows it (default 1)" },
+      "with --autoupdate: the output port's id as --list-ports shows it, a plain decimal number (default 1)" },
     { Option::output, "--output", "", "<name>", OptionKind::portName,
       "with --autoupdate, in place of --outputid: the output port with this name, or else the only one whose name contains it, case ignored; quote a name with blanks" },
     { Option::noWindow, "--no-window", "", "", OptionKind::flag,
@@ -79,13 +79,24 @@ struct CommandLineOptions
     // with the order devices are plugged in.
     bool outputOption = false;
     juce::String outputName;
-    bool outputIdGiven = false; // "--outputid " occurs, so both ways name a port
+    bool outputIdGiven = false; // a "--outputid" word before any --file, so both ways name a port
+
+    // Under --autoupdate, why the unattended start must not go ahead, naming the word as it
+    // was typed; empty when nothing is wrong. Before any --file, a word that begins with "--"
+    // and is no option ("--outptuid", "--outputid=3"), or an --outputid whose value is not a
+    // plain decimal number ("0x2", "2x", " 2", none): the firmware would otherwise go to the
+    // first port, which nobody picked.
+    juce::String problem;
 
     bool noWindow = false; // "--no-window" as a whole word: the unattended update without a window
 };
 
 /** Reads the options from the command line as JUCE hands it to the application. Pure. */
 CommandLineOptions readCommandLine (const juce::String& commandLine);
+
+/** The fewest edits that turn one word into the other: a letter added, left out or changed,
+    or two neighbouring letters swapped; case ignored. */
+int editDistance (const juce::String& a, const juce::String& b);
 
 /** Reads an integer as the options do: blanks, an optional sign, the digits up to the
     first other character; no digits give 0; values beyond int's range saturate. */

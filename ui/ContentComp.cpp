@@ -93,8 +93,14 @@ ContentComp::ContentComp (MainWindow* owner, juce::String commandLine)
     helpButton->setColour (juce::TextButton::buttonColourId, windowBackground);
     helpButton->addListener (this);
 
-    // The unattended start, before the main window is shown.
-    if (options.autoupdate)
+    // The unattended start, before the main window is shown. A command line it cannot be
+    // sure of starts nothing: the user reads why and may pick a port. Nor does an
+    // application asked to quit meanwhile (a stop signal while an alert above was up).
+    if (options.autoupdate && options.problem.isNotEmpty())
+    {
+        showAlert ({ juce::MessageBoxIconType::WarningIcon, juce::String(), options.problem });
+    }
+    else if (options.autoupdate && !juce::MessageManager::getInstance()->hasStopMessageBeenSent())
     {
         midiInterface->setOutputDevice (chooseOutputPort (options, midiInterface->getOutputNames()).id);
         buttonClicked (updateButton);

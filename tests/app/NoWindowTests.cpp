@@ -1,6 +1,7 @@
 #include "support/AppRun.h"
 #include "support/PseudoTerminal.h"
 #include "support/ReportLines.h"
+#include "support/StreamPair.h"
 
 #include <gtest/gtest.h>
 #include <csignal>
@@ -92,6 +93,16 @@ TEST (NoWindow, ErrorBeforeSendingEndsWithStatus1AndSendsNothing)
         { { "--output", "Plinx" },
           "Please select an output device: no port is named \"Plinx\" or has it in its name; " + everyPort },
         { { "--outputid", "9" }, "Please select an output device: --outputid 9 names no port; " + everyPort },
+        // A command line it cannot be sure of never sends the firmware to the first port.
+        { { "--outptuid", "3" }, "\"--outptuid\" is not an option of Brellomat; did you mean --outputid?" },
+        { { "--outputid=3" },
+          "\"--outputid=3\" is not an option of Brellomat; did you mean --outputid? A value follows its option "
+          "after a blank: --outputid 3" },
+        { { "--outputid", "0x2" },
+          "--outputid \"0x2\" is not a port id: give the port's id as a plain decimal number" },
+        { { "--outputid", " 2" }, "--outputid \" 2\" is not a port id" },
+        { { "--outputid", "2x" }, "--outputid \"2x\" is not a port id" },
+        { { "--outputid", "" }, "--outputid without an id: give the port's id as a plain decimal number" },
         // A file that cannot be used: in the window, the alert says that the built-in image goes
         // out instead; without one nobody is there to choose, and nothing goes out.
         { { "--file", "missing.syx" },
@@ -169,6 +180,7 @@ TEST (NoWindow, StopSignalFinishesTheMessageInProgressAndExits128PlusItsNumber)
     const Case cases[] = {
         { SIGINT, "SIGINT", { "--autoupdate", "--outputid", "2" }, builtInImage(), 297, 20 },
         { SIGTERM, "SIGTERM", { "--autoupdate", "--outputid", "2", "--file", large.path() }, largeImage, 3, 2 },
+        { SIGHUP, "SIGHUP", { "--autoupdate", "--outputid", "2" }, builtInImage(), 297, 20 }, // the terminal closed
     };
 
     for (const auto& c : cases)
@@ -189,6 +201,27 @@ TEST (NoWindow, StopSignalFinishesTheMessageInProgressAndExits128PlusItsNumber)
         EXPECT_EQ (lines[lines.size() - 1], "Brellomat: interrupted by " + juce::String (c.name) + " after " +
                                                 juce::String (sent.size()) + " of " + juce::String (c.messages) +
                                                 " messages, each sent whole; nothing more was sent");
+    }
+}
+
+TEST (NoWindow, StopSignalDuringTheStartEndsItBeforeAnythingIsSent)
+{
+    // Held back from the process's start, the signal is there before the app could send
+    // anything, however fast or slow the machine.
+    const std::pair<int, const char*> cases[] = { { SIGINT, "SIGINT" }, { SIGTERM, "SIGTERM" }, { SIGHUP, "SIGHUP" } };
+
+    for (const auto& [signalNumber, name] : cases)
+    {
+        SCOPED_TRACE (name);
+        ProcessSetup setup;
+        setup.blockedSignals = { signalNumber };
+        AppRun run ({ "--autoupdate", "--outputid", "2" }, noDisplay, {}, {}, setup);
+        run.app.signal (signalNumber);
+
+        EXPECT_EQ (run.app.waitForExit (30000), std::optional<int> (128 + signalNumber)) << run.app.standardError();
+        EXPECT_EQ (run.app.standardError(),
+                   "Brellomat: interrupted by " + std::string (name) + " before anything was sent\n");
+        expectNothingSent (run);
     }
 }
 
@@ -246,4 +279,115 @@ TEST (NoWindow, OnATerminalOneLineIsDrawnAgainInPlace)
 
     for (const auto& state : states)
         EXPECT_TRUE (state.isEmpty() || state.startsWith ("[")) << state;
+}
+
+TEST (NoWindow, AStandardErrorThatTakesNothingNeverHoldsTheUpdateUp)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<int> closed; // standard descriptors it starts without
+        bool fullPipe; // standard error a pipe that is full from the start
+        size_t readFrom; // the pipe is read from this many messages sent on; 0: never
+        int signalNumber; // sent after 20 messages, or 0
+        int status;
+    };
+
+    const Case cases[] = {
+        { "2>&-", { 2 }, false, 0, 0, 0 },
+        { "0<&- 1>&- 2>&-", { 0, 1, 2 }, false, 0, 0, 0 },
+        { "a full pipe read from message 50 on", {}, true, 50, 0, 0 },
+        { "a full pipe nobody reads", {}, true, 0, 0, 0 },
+        { "a full pipe nobody reads, SIGTERM", {}, true, 0, SIGTERM, 128 + SIGTERM },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        StreamPair standardError (StreamPair::Kind::pipe);
+        const auto filler = c.fullPipe ? standardError.fill() : 0;
+        ProcessSetup setup;
+        setup.closed = c.closed;
+        setup.standardError = c.fullPipe ? standardError.writing : -1;
+        AppRun run ({ "--autoupdate", "--outputid", "2" }, noDisplay, {}, {}, setup);
+
+        if (c.signalNumber != 0)
+        {
+            ASSERT_TRUE (waitUntil ([&] { return run.capture.messagesOf (2).size() >= 20; }));
+            run.app.signal (c.signalNumber);
+        }
+
+        std::string received;
+
+        if (c.readFrom > 0)
+        {
+            ASSERT_TRUE (waitUntil ([&] { return run.capture.messagesOf (2).size() >= c.readFrom; }));
+            received = standardError.readAtLeast (filler, 30000);
+        }
+
+        EXPECT_EQ (run.app.waitForExit (60000), std::optional<int> (c.status)) << "held up by its standard error";
+        const auto sent = run.capture.messagesOf (2);
+
+        if (c.signalNumber == 0)
+        {
+            EXPECT_EQ (joined (sent), builtInImage());
+        }
+        else
+        {
+            EXPECT_GE (sent.size(), 20u);
+            EXPECT_LT (sent.size(), 297u) << "the upload was not stopped";
+        }
+
+        if (c.readFrom > 0)
+        {
+            // Nothing was lost: the lines waited for the reader, whole and in order.
+            received += standardError.readAvailable();
+            ASSERT_GE (received.size(), filler);
+            expectLogReportOfTheBuiltInImage (linesOf (received.substr (filler)), "Virtual Out 2");
+        }
+    }
+}
+
+TEST (NoWindow, OnATerminalTheLineFitsItsWidth)
+{
+    struct Case
+    {
+        int columns; // when the update starts
+        int narrowedTo; // after 100 messages, as a window made narrower; 0: left as it is
+    };
+
+    const Case cases[] = { { 80, 0 }, { 40, 0 }, { 120, 40 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::to_string (c.columns) + " columns, then " + std::to_string (c.narrowedTo));
+        PseudoTerminal terminal (c.columns);
+        AppRun run ({ "--autoupdate", "--output", "Virtual Out 2" }, noDisplay, terminal.path());
+
+        if (c.narrowedTo != 0)
+        {
+            // The 197 messages still to go take 3 s at least: the end comes after this.
+            ASSERT_TRUE (waitUntil ([&] { return run.capture.messagesOf (2).size() >= 100; }));
+            terminal.setColumns (c.narrowedTo);
+        }
+
+        ASSERT_EQ (run.app.waitForExit (120000), std::optional<int> (0)) << run.app.standardError();
+        ASSERT_TRUE (waitUntil ([&] { return contains (terminal.received(), "Update completed"); }));
+        const auto lines = juce::StringArray::fromTokens (juce::String (terminal.received()).trimEnd(), "\n", "");
+        ASSERT_EQ (lines.size(), 3) << terminal.received();
+
+        // Each state of the line, blanks included, ends before the last column: one that
+        // reached it would wrap, and every redraw would scroll.
+        const auto states = juce::StringArray::fromTokens (lines[1].trimCharactersAtEnd ("\r"), "\r", "");
+        ASSERT_GE (states.size(), 3);
+
+        for (const auto& state : states)
+            EXPECT_LT (state.length(), c.columns) << state;
+
+        const auto last = states[states.size() - 1];
+        const auto widthAtTheEnd = c.narrowedTo != 0 ? c.narrowedTo : c.columns;
+        EXPECT_LT (last.length(), widthAtTheEnd) << last;
+        EXPECT_TRUE (last.contains ("100%  297/297")) << last;
+        EXPECT_TRUE (last.trimEnd().endsWith ("0:00 left")) << last;
+    }
 }

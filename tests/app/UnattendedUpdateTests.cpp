@@ -117,6 +117,67 @@ TEST (UnattendedUpdate, PortWithoutEntryRaisesTheWarningAndKeepsRunning)
     }
 }
 
+TEST (UnattendedUpdate, CommandLineItCannotBeSureOfRaisesTheAlertAndStartsNothing)
+{
+    requireDisplay();
+
+    struct Case
+    {
+        std::vector<std::string> arguments;
+        std::string message;
+    };
+
+    const Case cases[] = {
+        { { "--autoupdate", "--outptuid", "3" },
+          "\"--outptuid\" is not an option of Brellomat; did you mean --outputid?" },
+        { { "--autoupdate", "--outputid", "0x2" },
+          "--outputid \"0x2\" is not a port id: give the port's id as a plain decimal number, as --list-ports prints "
+          "it" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.arguments[1]);
+        AppRun run (c.arguments);
+        const auto window = run.window();
+        ASSERT_FALSE (window.empty());
+
+        juce::Thread::sleep (1500);
+        EXPECT_TRUE (run.app.isRunning());
+        EXPECT_EQ (alertLines (run.app.standardError()), "alert\tWarningIcon\t\t" + c.message + "\n");
+
+        for (int port = 1; port <= 3; ++port)
+        {
+            EXPECT_FALSE (run.capture.hasFile (port));
+        }
+
+        pressCloseButton (window);
+        EXPECT_EQ (run.app.waitForExit (15000), std::optional<int> (1)); // nothing was sent
+    }
+}
+
+TEST (UnattendedUpdate, StopSignalWhileAStartAlertWaitsQuitsAndSendsNothing)
+{
+    requireDisplay();
+
+    for (const int stopSignal : { SIGINT, SIGTERM, SIGHUP })
+    {
+        SCOPED_TRACE (stopSignal);
+
+        // The alert as a user sees it: a box that waits to be dismissed, before the window.
+        AppRun run ({ "--autoupdate", "--file", "missing.syx" }, { { "BRELLOMAT_ALERTS", "" } });
+        ASSERT_FALSE (waitForWindowNamed ("^File missing.syx not found$", true).empty()) << run.app.state();
+        run.app.signal (stopSignal);
+
+        EXPECT_EQ (run.app.waitForExit (30000), std::optional<int> (1)) << run.app.state();
+
+        for (int port = 1; port <= 3; ++port)
+        {
+            EXPECT_FALSE (run.capture.hasFile (port));
+        }
+    }
+}
+
 TEST (UnattendedUpdate, FileIsSentAtNormalPace)
 {
     requireDisplay();
@@ -318,9 +379,13 @@ TEST (UnattendedUpdate, CloseOrInterruptDuringALongPauseEndsCleanly)
     ASSERT_TRUE (file.replaceWithData (image.data(), image.size()));
 
     // A stop signal takes the close button's path: it never ends the process mid-message.
-    for (const int stopSignal : { 0, SIGINT, SIGTERM })
+    const std::pair<int, const char*> cases[] = {
+        { 0, "close button" }, { SIGINT, "SIGINT" }, { SIGTERM, "SIGTERM" }, { SIGHUP, "SIGHUP" }
+    };
+
+    for (const auto& [stopSignal, name] : cases)
     {
-        SCOPED_TRACE (stopSignal == 0 ? "close button" : stopSignal == SIGINT ? "SIGINT" : "SIGTERM");
+        SCOPED_TRACE (name);
         AppRun run ({ "--autoupdate", "--file", file.getFullPathName().toStdString() });
         const auto window = run.window();
         ASSERT_FALSE (window.empty());

@@ -15,7 +15,8 @@
 extern char** environ;
 
 AppProcess::AppProcess (std::vector<std::string> arguments, std::map<std::string, std::string> environment,
-                        const std::string& terminal, std::vector<std::string> launcher, std::string program)
+                        const std::string& terminal, std::vector<std::string> launcher, std::string program,
+                        const ProcessSetup& setup)
 {
     stdoutPath = juce::File::createTempFile (".stdout").getFullPathName().toStdString();
     stderrPath = juce::File::createTempFile (".stderr").getFullPathName().toStdString();
@@ -65,8 +66,12 @@ AppProcess::AppProcess (std::vector<std::string> arguments, std::map<std::string
     {
         posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                           0644);
-        posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                          0644);
+
+        if (setup.standardError >= 0)
+            posix_spawn_file_actions_adddup2 (&actions, setup.standardError, STDERR_FILENO);
+        else
+            posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                              0644);
     }
     else
     {
@@ -74,15 +79,36 @@ AppProcess::AppProcess (std::vector<std::string> arguments, std::map<std::string
         posix_spawn_file_actions_adddup2 (&actions, STDOUT_FILENO, STDERR_FILENO);
     }
 
+    for (const auto fd : setup.closed)
+        posix_spawn_file_actions_addclose (&actions, fd);
+
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init (&attributes);
+    sigset_t stopSignals, blocked;
+    sigemptyset (&stopSignals);
+    sigemptyset (&blocked);
+
+    for (const auto signalNumber : { SIGINT, SIGTERM, SIGHUP })
+        sigaddset (&stopSignals, signalNumber);
+
+    for (const auto signalNumber : setup.blockedSignals)
+        sigaddset (&blocked, signalNumber);
+
+    posix_spawnattr_setsigdefault (&attributes, &stopSignals);
+    posix_spawnattr_setsigmask (&attributes, &blocked);
+    posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
     // Found on the PATH: a launcher is named by its command. The binary is looked at first,
     // since a launcher would only report it missing on its own standard error.
     if (access (program.c_str(), X_OK) != 0)
         startProblem = "the app binary " + program + " is not there to run (" + std::strerror (errno) +
                        "); build the Brellomat target";
-    else if (const auto error = posix_spawnp (&pid, argv[0], &actions, nullptr, argv.data(), envp.data()); error != 0)
+    else if (const auto error = posix_spawnp (&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
+             error != 0)
         startProblem = std::string ("could not start ") + argv[0] + ": " + std::strerror (error);
 
     posix_spawn_file_actions_destroy (&actions);
+    posix_spawnattr_destroy (&attributes);
 
     if (!startProblem.empty())
     {

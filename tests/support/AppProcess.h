@@ -7,12 +7,23 @@
 #include <sys/types.h>
 #include <vector>
 
+/** How the process starts beyond its arguments and environment, as a shell line, a service
+    manager or a parent that blocks signals may start it. */
+struct ProcessSetup
+{
+    int standardError = -1; // a descriptor of the test's that becomes standard error, in place of the file
+    std::vector<int> closed; // of the standard descriptors 0, 1 and 2, those it starts without ("2>&-")
+    std::vector<int> blockedSignals; // held back from its start on, pending until it lets them in
+};
+
 /** The real Brellomat binary, started as a process of its own with extra environment
     variables (a variable given an empty value is removed), and watched or stopped from the
     test. Its standard output and error go to files, or both to a terminal when one is named
     (the terminal side of a PseudoTerminal). A launcher, if given, is a command that is run
     with the binary and its arguments after it, and that replaces itself by them. The binary
     is this build's Brellomat unless another program is named (the Windows one, for Wine).
+    The stop signals (SIGINT, SIGTERM, SIGHUP) start at their default action and unblocked,
+    whatever the test's own are, unless the setup blocks some.
 
     A process that cannot be started (the binary missing, the launcher not found) fails the
     running test at once with the reason, and then reads as never running or ending. */
@@ -21,7 +32,7 @@ class AppProcess
 public:
     AppProcess (std::vector<std::string> arguments, std::map<std::string, std::string> environment = {},
                 const std::string& terminal = {}, std::vector<std::string> launcher = {},
-                std::string program = BRELLOMAT_APP);
+                std::string program = BRELLOMAT_APP, const ProcessSetup& setup = {});
     ~AppProcess();
 
     bool isRunning();

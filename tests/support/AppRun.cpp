@@ -13,8 +13,9 @@ std::map<std::string, std::string> withPortsAndAlerts (std::map<std::string, std
 } // namespace
 
 AppRun::AppRun (std::vector<std::string> arguments, std::map<std::string, std::string> environment,
-                const std::string& terminal, std::vector<std::string> launcher)
-    : app (std::move (arguments), withPortsAndAlerts (std::move (environment), capture), terminal, std::move (launcher))
+                const std::string& terminal, std::vector<std::string> launcher, const ProcessSetup& setup)
+    : app (std::move (arguments), withPortsAndAlerts (std::move (environment), capture), terminal, std::move (launcher),
+           BRELLOMAT_APP, setup)
 {
 }
 

@@ -10,7 +10,8 @@
 struct AppRun
 {
     explicit AppRun (std::vector<std::string> arguments, std::map<std::string, std::string> environment = {},
-                     const std::string& terminal = {}, std::vector<std::string> launcher = {});
+                     const std::string& terminal = {}, std::vector<std::string> launcher = {},
+                     const ProcessSetup& setup = {});
 
     /** The main window's id, once it is there; empty, failing the test with the app's state,
         when the app ended or the time ran out without one. */

@@ -4,9 +4,10 @@
 #include <poll.h>
 #include <stdexcept>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
-PseudoTerminal::PseudoTerminal()
+PseudoTerminal::PseudoTerminal (int columns)
 {
     controller = posix_openpt (O_RDWR | O_NOCTTY);
 
@@ -15,6 +16,9 @@ PseudoTerminal::PseudoTerminal()
 
     terminalPath = ptsname (controller);
     terminal = open (terminalPath.c_str(), O_RDWR | O_NOCTTY);
+
+    if (columns > 0)
+        setColumns (columns);
 
     reader = std::thread (
         [this]
@@ -50,4 +54,14 @@ std::string PseudoTerminal::received() const
 {
     const std::lock_guard<std::mutex> guard (lock);
     return text;
+}
+
+void PseudoTerminal::setColumns (int columns)
+{
+    winsize size {};
+    size.ws_row = 24;
+    size.ws_col = (unsigned short) columns;
+
+    if (ioctl (terminal, TIOCSWINSZ, &size) != 0)
+        throw std::runtime_error ("the terminal's size cannot be set");
 }

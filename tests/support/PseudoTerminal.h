@@ -10,10 +10,14 @@
 class PseudoTerminal
 {
 public:
-    PseudoTerminal();
+    /** columns: the terminal's width, as a terminal window gives it; 0 leaves it unset (0 by 0). */
+    explicit PseudoTerminal (int columns = 0);
     ~PseudoTerminal();
 
     std::string path() const { return terminalPath; }
+
+    /** Gives the terminal a new width, as a terminal window does when it is resized. */
+    void setColumns (int columns);
 
     /** Everything received so far. The terminal writes a line feed as CR LF. */
     std::string received() const;

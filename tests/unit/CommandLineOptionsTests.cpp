@@ -11,7 +11,8 @@ TEST (CommandLineOptions, ReadsTheLineAsTheUpdaterAlwaysHas)
         bool fileOption;
         const char* fileName;
         bool autoupdate;
-        int outputId;
+        int outputId; // when not refused
+        bool refused = false; // the unattended start must not go ahead (the cases below)
     };
 
     const Case cases[] = {
@@ -20,14 +21,14 @@ TEST (CommandLineOptions, ReadsTheLineAsTheUpdaterAlwaysHas)
         { "--AutoUpdate --OUTPUTID 3 --FiLe fw.syx", true, "fw.syx", true, 3 },
         { "--autoupdatex --outputid 2", false, "", false, 1 }, // followed by a letter
         { "--autoupdate2 --outputid 2", false, "", false, 1 }, // followed by a digit
-        { "--autoupdate= --outputid 2", false, "", true, 2 }, // followed by neither
+        { "--autoupdate= --outputid 2", false, "", true, 2, true }, // followed by neither: found, and refused
         { "x--autoupdate", false, "", false, 1 },
         { "--autoupdate --outputid 0", false, "", true, 1 },
         { "--autoupdate --outputid -3", false, "", true, 1 },
-        { "--autoupdate --outputid abc", false, "", true, 1 },
-        { "--autoupdate --outputid2", false, "", true, 1 }, // no blank before the value
+        { "--autoupdate --outputid abc", false, "", true, 1, true },
+        { "--autoupdate --outputid2", false, "", true, 1, true }, // no blank before the value
         { "--autoupdate", false, "", true, 1 },
-        { "--autoupdate --outputid 2x", false, "", true, 2 },
+        { "--autoupdate --outputid 2x", false, "", true, 1, true },
         { "--autoupdate --outputid    4", false, "", true, 4 },
         { "--autoupdate --outputid +2", false, "", true, 2 },
         { "--autoupdate --outputid 4294967298", false, "", true, 2147483647 }, // never wraps to a small id
@@ -59,7 +60,90 @@ TEST (CommandLineOptions, ReadsTheLineAsTheUpdaterAlwaysHas)
         EXPECT_EQ (options.fileOption, c.fileOption) << c.commandLine;
         EXPECT_EQ (options.fileName, c.fileName) << c.commandLine;
         EXPECT_EQ (options.autoupdate, c.autoupdate) << c.commandLine;
-        EXPECT_EQ (options.outputId, c.outputId) << c.commandLine;
+        EXPECT_EQ (options.problem.isNotEmpty(), c.refused) << c.commandLine << ": " << options.problem;
+
+        if (!c.refused)
+        {
+            EXPECT_EQ (options.outputId, c.outputId) << c.commandLine;
+        }
+    }
+}
+
+TEST (CommandLineOptions, RefusesAWordThatIsNoOptionAndAnIdThatIsNotAPlainNumber)
+{
+    const juce::String howToGiveIt =
+        " is not a port id: give the port's id as a plain decimal number, as --list-ports prints it";
+
+    struct Case
+    {
+        const char* commandLine; // as JUCE joins the arguments
+        juce::String problem; // empty: the start goes ahead
+        int outputId = 1; // when it does
+    };
+
+    const Case cases[] = {
+        { "--autoupdate --outptuid 3", "\"--outptuid\" is not an option of Brellomat; did you mean --outputid?" },
+        { "--autoupdate --outputid=3",
+          "\"--outputid=3\" is not an option of Brellomat; did you mean --outputid? A value follows its option after a blank: --outputid 3" },
+        { "--AUTOUPDATE --Output=plinx",
+          "\"--Output=plinx\" is not an option of Brellomat; did you mean --output? A value follows its option after a blank: --output plinx" },
+        { "--autoupdate --nowindow", "\"--nowindow\" is not an option of Brellomat; did you mean --no-window?" },
+        { "--autoupdate --outputid2", "\"--outputid2\" is not an option of Brellomat; did you mean --outputid?" },
+        { "--autoupdate \"--outputid 2\"",
+          "\"--outputid 2\" is not an option of Brellomat; did you mean --outputid?" }, // one argument
+        { "--autoupdate --verbose",
+          "\"--verbose\" is not an option of Brellomat; the options are --autoupdate, --outputid, --output, --no-window, --inputid, --file, --list-ports, --help" },
+        { "--autoupdate --outputid 0x2", "--outputid \"0x2\"" + howToGiveIt },
+        { "--autoupdate --outputid \" 2\"", "--outputid \" 2\"" + howToGiveIt }, // a blank in the argument
+        { "--autoupdate --outputid 2x", "--outputid \"2x\"" + howToGiveIt },
+        { "--autoupdate --outputid --no-window", "--outputid \"--no-window\"" + howToGiveIt },
+        { "--autoupdate --OutputID",
+          "--OutputID without an id: give the port's id as a plain decimal number, as --list-ports prints it" },
+        { "--autoupdate --outptuid 3 --outputid 0x2",
+          "\"--outptuid\" is not an option of Brellomat; did you mean --outputid?" }, // the first
+        // What goes ahead.
+        { "--autoupdate --outputid 0", "" },
+        { "--autoupdate --outputid -1", "" },
+        { "--autoupdate --outputid +3", "", 3 },
+        { "--autoupdate --outputid 12", "", 12 },
+        { "--autoupdate", "" },
+        { "--autoupdate --output \"--odd port\"", "" }, // a port name is never taken for an option
+        { "--autoupdate --outputid 2 --file /tmp/--verbose x.syx", "", 2 }, // the path is not read
+        { "--autoupdate --file fw.syx --outptuid 3", "" },
+        { "--outptuid 3 --outputid=2", "" }, // without --autoupdate nothing starts anyway
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto options = readCommandLine (c.commandLine);
+        EXPECT_EQ (options.problem, c.problem) << c.commandLine;
+
+        if (c.problem.isEmpty())
+        {
+            EXPECT_EQ (options.outputId, c.outputId) << c.commandLine;
+        }
+    }
+}
+
+TEST (CommandLineOptions, CountsTheEditsBetweenTwoWords)
+{
+    struct Case
+    {
+        const char *a, *b;
+        int edits;
+    };
+
+    const Case cases[] = {
+        { "--outputid", "--outputid", 0 },  { "--OUTPUTID", "--outputid", 0 },
+        { "--outptuid", "--outputid", 1 },  { "--outputid2", "--outputid", 1 },
+        { "--nowindow", "--no-window", 1 }, { "", "abc", 3 },
+        { "kitten", "sitting", 3 },         { "ab", "ba", 1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (editDistance (c.a, c.b), c.edits) << c.a << " " << c.b;
+        EXPECT_EQ (editDistance (c.b, c.a), c.edits) << c.b << " " << c.a;
     }
 }
 
@@ -83,6 +167,7 @@ TEST (CommandLineOptions, ReadsThePortName)
         { "--autoupdate --output", true, "", false }, // no name: nothing to choose by
         { "--autoupdate --output --file fw.syx", true, "", false },
         { "--autoupdate --file /tmp/--output x.syx", false, "", false }, // part of the file name
+        { "--autoupdate --output Out --file \"/tmp/--outputid 5.syx\"", true, "Out", false }, // so is this
         { "--autoupdate --outputx Out", false, "", false },
         { "--output Plinx", false, "", false }, // no effect without --autoupdate
     };

@@ -106,12 +106,14 @@ TEST (UploadReport, TerminalLineIsDrawnAgainInPlace)
         // Left: 10 ms of the pause under way and 197 pauses more.
         { 100, start + 1500, start + 1505,
           "\r[#######-----------------]  33%  100/297 messages  0:01 elapsed  0:02 left" },
+        // In 80 columns the longer state gets a shorter bar.
         { 100, start + 1500, start + 3516,
-          "\r[#######-----------------]  33%  100/297 messages  0:03 elapsed  STALLED: no message for 0:02" },
-        // A shorter line covers the rest of the longer one with blanks.
+          "\r[###-------]  33%  100/297 messages  0:03 elapsed  STALLED: no message for 0:02" },
+        // A shorter line covers the rest of the longer one with blanks. The stall has slowed
+        // the rate measured so far: 16,009 bytes in 3.5 s leave 6.8 s for the other 31,209.
         { 101, start + 3520, start + 3521,
-          "\r[#######-----------------]  33%  101/297 messages  0:03 elapsed  0:02 left" +
-              juce::String::repeatedString (" ", 19) },
+          "\r[#######-----------------]  33%  101/297 messages  0:03 elapsed  0:06 left" +
+              juce::String::repeatedString (" ", 5) },
         { 297, start + 6000, start + 6015,
           "\r[########################] 100%  297/297 messages  0:06 elapsed  0:00 left" },
     };
@@ -135,4 +137,89 @@ TEST (UploadReport, TimeLeftAtTheNormalPaceCountsThePauseUnderWay)
     EXPECT_TRUE (report.update (late, start + 6100).contains ("0:07 left"));
     EXPECT_FALSE (report.update (late, start + 15442).contains ("STALLED")); // the pause and the margin
     EXPECT_TRUE (report.update (late, start + 15444).contains ("STALLED: no message for 0:15"));
+}
+
+namespace
+{
+/** An image of 100,000 messages of 3 bytes at the normal pace (11 ms after each by the
+    schedule); k of them sent, the last at sentAt. */
+Tally smallMessagesAfter (juce::uint32 k, juce::uint32 sentAt)
+{
+    return { k, 100000, 3 * k, 300000, sentAt, BasicSysexProtocolClass::pauseLimit (3, false) };
+}
+} // namespace
+
+TEST (UploadReport, TerminalLineFitsTheTerminal)
+{
+    struct Case
+    {
+        int columns; // 0: not known
+        Tally tally;
+        juce::uint32 now;
+        juce::String line;
+    };
+
+    const auto at1505 = builtInAfter (101, start + 1500);
+    const auto stalled = builtInAfter (101, start + 1500); // and nothing more 3.5 s on
+    const auto third = smallMessagesAfter (33000, start + 388400);
+
+    const Case cases[] = {
+        { 80, at1505, start + 1505, "[#######-----------------]  33%  101/297 messages  0:01 elapsed  0:02 left" },
+        { 0, at1505, start + 1505, "[#######-----------------]  33%  101/297 messages  0:01 elapsed  0:02 left" },
+        { 40, at1505, start + 1505, "[###---------]  33%  101/297  0:02 left" },
+        { 40, stalled, start + 5000, " 33%  101/297  STALLED 0:03" },
+        { 20, at1505, start + 1505, " 33%  0:02 left" },
+        { 8, at1505, start + 1505, " 33%  0" },
+        // Longer counts and times: the bar gives up cells first.
+        { 80, third, start + 388410,
+          "[#######---------------]  33%   33000/100000 messages  6:28 elapsed  13:08 left" },
+        { 40, third, start + 388410, " 33%   33000/100000  13:08 left" },
+    };
+
+    for (const auto& c : cases)
+    {
+        UploadReport report (true, false, start);
+        report.setTerminalColumns (c.columns);
+        const auto text = report.update (c.tally, c.now);
+
+        EXPECT_EQ (text, "\r" + c.line) << c.columns << " columns";
+        EXPECT_LT (c.line.length(), c.columns > 0 ? c.columns : 80);
+    }
+}
+
+TEST (UploadReport, BlanksOverALongerLineNeverReachTheLastColumn)
+{
+    UploadReport report (true, true, start);
+    ASSERT_EQ (report.update (builtInAfter (101, start + 1500), start + 1505).length(), 1 + 74);
+
+    // The window is made narrower: the shorter line is not followed by 35 blanks that would
+    // wrap it onto a new line.
+    report.setTerminalColumns (40);
+    EXPECT_EQ (report.update (builtInAfter (102, start + 1520), start + 1525),
+               juce::String ("\r[####--------]  34%  102/297  0:02 left"));
+}
+
+TEST (UploadReport, TimeLeftFollowsTheRateMeasuredSoFar)
+{
+    struct Case
+    {
+        const char* what;
+        Tally tally;
+        juce::uint32 now;
+        const char* left; // the schedule would say otherwise
+    };
+
+    const Case cases[] = {
+        // 11.77 ms a message where the schedule says 11: 90,000 messages left take 17:39, not 16:30.
+        { "100,000 small messages", smallMessagesAfter (10000, start + 117695), start + 117700, "17:39 left" },
+        // Twice the schedule's time so far: 5.9 s left, not 2.9 s.
+        { "a slow port", builtInAfter (100, start + 2995), start + 3000, "0:05 left" },
+    };
+
+    for (const auto& c : cases)
+    {
+        UploadReport report (true, false, start);
+        const auto line = report.update (c.tally, c.now);
+        EXPECT_TRUE (line.endsWith (c.left)) << c.what << ": " << line;
+    }
 }

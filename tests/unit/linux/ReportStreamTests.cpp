@@ -1,0 +1,94 @@
+#include "app/ReportStream.h"
+#include "support/StreamPair.h"
+
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace
+{
+const char* nameOf (StreamPair::Kind kind)
+{
+    return kind == StreamPair::Kind::pipe ? "pipe" : "socket";
+}
+
+juce::String numbered (int k)
+{
+    return "line " + juce::String (k).paddedLeft ('0', 2) + "\n"; // 8 bytes
+}
+} // namespace
+
+TEST (ReportStream, AFullStreamNeverHoldsTheWriterUpAndLinesThatWaitComeWholeInOrder)
+{
+    for (const auto kind : { StreamPair::Kind::pipe, StreamPair::Kind::socket })
+    {
+        SCOPED_TRACE (nameOf (kind));
+        StreamPair pair (kind);
+        const auto filler = pair.fill();
+        ASSERT_GT (filler, 0u);
+
+        ReportStream report (pair.writingStream(), 100); // room for 12 lines of 8 bytes
+
+        // A write that waited for the reader would never return here: nobody reads yet.
+        for (int k = 1; k <= 30; ++k)
+            report.write (numbered (k));
+
+        EXPECT_EQ (report.textsDropped(), 18);
+        EXPECT_FALSE (report.drain (0));
+
+        // The reader takes the filler; what waited follows, whole and in order.
+        EXPECT_EQ (pair.readAtLeast (filler, 30000).size(), filler);
+        EXPECT_TRUE (report.drain (30000));
+        report.write (numbered (31));
+
+        std::string expected;
+
+        for (int k = 1; k <= 12; ++k)
+            expected += numbered (k).toStdString();
+
+        expected += numbered (31).toStdString();
+        EXPECT_EQ (pair.readAtLeast (expected.size(), 30000), expected);
+        EXPECT_EQ (report.textsDropped(), 18);
+    }
+}
+
+TEST (ReportStream, ATextLargerThanTheStreamTakesAtOnceGoesOutInPiecesInOrder)
+{
+    StreamPair pair (StreamPair::Kind::pipe, 4096);
+    ReportStream report (pair.writingStream());
+
+    juce::String large;
+
+    for (int k = 0; k < 1000; ++k)
+        large << juce::String (k).paddedLeft ('0', 9) << "\n"; // 10,000 bytes
+
+    const auto expected = large.toStdString() + "tail\n";
+    std::string received;
+    std::thread reader ([&] { received = pair.readAtLeast (expected.size(), 30000); });
+
+    report.write (large);
+    report.write ("tail\n");
+    EXPECT_TRUE (report.drain (30000));
+    reader.join();
+
+    EXPECT_EQ (received, expected);
+    EXPECT_EQ (report.textsDropped(), 0);
+}
+
+TEST (ReportStream, AReaderThatHasGoneCostsTheLinesNotTheProcess)
+{
+    for (const auto kind : { StreamPair::Kind::pipe, StreamPair::Kind::socket })
+    {
+        SCOPED_TRACE (nameOf (kind));
+        StreamPair pair (kind);
+        pair.closeReading();
+
+        ReportStream report (pair.writingStream());
+
+        // Without SIGPIPE ignored, the first write would end this process.
+        for (int k = 1; k <= 3; ++k)
+            report.write (numbered (k));
+
+        EXPECT_EQ (report.textsDropped(), 3);
+        EXPECT_TRUE (report.drain (0));
+    }
+}
