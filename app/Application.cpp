@@ -58,9 +58,6 @@ void Application::initialise (const juce::String& commandLine)
 
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
     mainWindow = std::make_unique<MainWindow> (commandLine);
-    mainWindow->centreWithSize (650, 400);
-    mainWindow->setVisible (true);
-    mainWindow->setResizeLimits (650, 400, 650, 400);
 
     // A stop signal closes the window as its close button does: the upload stops after the
     // message in progress, then the application quits.

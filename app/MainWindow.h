@@ -5,7 +5,7 @@
 class ContentComp;
 
 /** The fixed 650 by 400 main window, titled from the firmware image in use, showing the
-    update panel. Message thread only. */
+    update panel; shown, centred on the screen, by its constructor. Message thread only. */
 class MainWindow : public juce::DocumentWindow
 {
 public:
