@@ -33,6 +33,13 @@ void MainWindow::closeButtonPressed()
     requestApplicationQuit();
 }
 
+void MainWindow::focusGained (FocusChangeType)
+{
+    // JUCE gives an activated window the focus itself when none of its widgets had it before.
+    if (contentComp != nullptr)
+        contentComp->grabKeyboardFocus();
+}
+
 bool MainWindow::updateCompleted() const
 {
     return contentComp != nullptr && contentComp->protocol->hasCompleted();

@@ -15,6 +15,10 @@ public:
     /** Stops the upload (waiting up to 5 s for its thread) and asks the application to quit. */
     void closeButtonPressed() override;
 
+    /** The window itself never keeps the keyboard focus, where no key would do anything: the
+        panel takes it, and Tab from there reaches the port selector. */
+    void focusGained (FocusChangeType cause) override;
+
     /** Whether the panel's upload has completed. */
     bool updateCompleted() const;
 
