@@ -81,9 +81,6 @@ void Application::initialise (const juce::String& commandLine)
 
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
     mainWindow = std::make_unique<MainWindow> (commandLine);
-    mainWindow->centreWithSize (650, 400);
-    mainWindow->setVisible (true);
-    mainWindow->setResizeLimits (650, 400, 650, 400);
 }
 
 void Application::startWithoutWindow (const CommandLineOptions& options)

@@ -11,6 +11,12 @@ MainWindow::MainWindow (juce::String commandLine)
     setResizable (true, false);
     setContentOwned (contentComp, false);
     setName (contentComp->firmware->getTitle());
+
+    // Sized and centred while the X window is still unmapped: a window manager that is
+    // starting at the same moment (as at a login) takes the window in at the size it has when
+    // it is first mapped, and may never see a later resize. Shown only then.
+    setResizeLimits (650, 400, 650, 400);
+    centreWithSize (650, 400);
     setVisible (true);
 }
 
@@ -25,6 +31,13 @@ void MainWindow::closeButtonPressed()
     }
 
     requestApplicationQuit();
+}
+
+void MainWindow::focusGained (FocusChangeType)
+{
+    // JUCE gives an activated window the focus itself when none of its widgets had it before.
+    if (contentComp != nullptr)
+        contentComp->grabKeyboardFocus();
 }
 
 bool MainWindow::updateCompleted() const

@@ -5,7 +5,7 @@
 class ContentComp;
 
 /** The fixed 650 by 400 main window, titled from the firmware image in use, showing the
-    update panel. Message thread only. */
+    update panel; shown, centred on the screen, by its constructor. Message thread only. */
 class MainWindow : public juce::DocumentWindow
 {
 public:
@@ -14,6 +14,10 @@ public:
 
     /** Stops the upload (waiting up to 5 s for its thread) and asks the application to quit. */
     void closeButtonPressed() override;
+
+    /** The window itself never keeps the keyboard focus, where no key would do anything: the
+        panel takes it, and Tab from there reaches the port selector. */
+    void focusGained (FocusChangeType cause) override;
 
     /** Whether the panel's upload has completed. */
     bool updateCompleted() const;

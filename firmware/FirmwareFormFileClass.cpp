@@ -1,6 +1,9 @@
 #include "FirmwareFormFileClass.h"
+#include "SysexImageCheck.h"
 #include "core/Alerts.h"
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 
 namespace
@@ -10,6 +13,26 @@ void showBuiltInInstead (const juce::String& title, const juce::String& reason)
     showAlert ({ juce::MessageBoxIconType::NoIcon, title,
                  "A firmware file was specified, but " + reason +
                      ".\n The application will use the built-in firmware version." });
+}
+
+/** Reads up to count bytes into the destination; how many it got (fewer at the end of the
+    file or on a read error). */
+size_t readInto (juce::InputStream& stream, unsigned char* destination, size_t count)
+{
+    size_t got = 0;
+
+    while (got < count)
+    {
+        const auto asked = (int) std::min<size_t> (count - got, (size_t) 64 << 20);
+        const auto n = stream.read (destination + got, asked);
+
+        if (n <= 0)
+            break;
+
+        got += (size_t) n;
+    }
+
+    return got;
 }
 } // namespace
 
@@ -79,17 +102,48 @@ FirmwareFormFileClass::FirmwareFormFileClass (juce::String fileName)
         return;
     }
 
-    memoryBlock = std::make_unique<juce::MemoryBlock>();
-    stream->readIntoMemoryBlock (*memoryBlock, (ssize_t) fileSize);
+    // The first bytes alone first: a file that cannot begin an image is refused on them,
+    // whatever its length, without reading or holding the rest.
+    const auto headSize = (size_t) std::min<std::uintmax_t> (fileSize, firstBytes);
+    juce::HeapBlock<unsigned char> head (headSize);
 
-    if (memoryBlock->getSize() == 0)
+    if (head == nullptr)
+    {
+        showBuiltInInstead (couldNotBeRead, "there is not enough memory to read it");
+        return;
+    }
+
+    const auto headRead = readInto (*stream, head, headSize);
+
+    if (headRead == 0)
     {
         showBuiltInInstead (couldNotBeRead, "it could not be read");
         return;
     }
 
-    // The size is what the block holds, never the file's length, so that no reader goes
-    // beyond the block when a read stops early.
-    codePtr = static_cast<const unsigned char*> (memoryBlock->getData());
-    size = (juce::int64) memoryBlock->getSize();
+    if (headRead < fileSize && checkSysexImageStart (head, (juce::uint32) headRead).isSendable)
+    {
+        // Allocated without throwing, so that a file larger than the memory the process may
+        // have (a limit on its address space, a small machine) gives the alert, not an abort.
+        bytes.malloc ((size_t) fileSize);
+
+        if (bytes == nullptr)
+        {
+            showBuiltInInstead (couldNotBeRead, "there is not enough memory to read it");
+            return;
+        }
+
+        std::memcpy (bytes, head, headRead);
+        size = (juce::int64) (headRead + readInto (*stream, bytes + headRead, (size_t) fileSize - headRead));
+    }
+    else
+    {
+        // The whole file, or the first bytes of one that cannot be an image.
+        bytes.swapWith (head);
+        size = (juce::int64) headRead;
+    }
+
+    // The size is what was read, never the file's length, so that no reader goes beyond the
+    // bytes when a read stops early.
+    codePtr = bytes;
 }

@@ -2,11 +2,17 @@
 
 #include "FirmwareBaseClass.h"
 
-/** A firmware image read whole from a file, named after the file without its extension,
-    with no version and no revision. Holds no bytes (null code pointer, size 0) when the
-    file is missing, is not a regular file, cannot be read, is empty, or is too large for
-    the record to describe; each of these is reported in an alert, which says that the
-    built-in image is used instead, before the constructor returns. Message thread.
+/** A firmware image read from a file, named after the file without its extension, with no
+    version and no revision. Holds no bytes (null code pointer, size 0) when the file is
+    missing, is not a regular file, cannot be read, is empty, is too large for the record to
+    describe, or is larger than the memory the process can have; each of these is reported in
+    an alert, which says that the built-in image is used instead, before the constructor
+    returns.
+
+    The first bytes are read, and looked at, before the rest: a file that cannot begin a
+    SysEx image (checkSysexImageStart) is not read further, and the record holds those first
+    bytes only, which carry the problem that the upload's whole-image check then names, at
+    the same byte, as it would for the whole file. Message thread.
 */
 class FirmwareFormFileClass : public FirmwareBaseClass
 {
@@ -16,8 +22,11 @@ public:
     /** The record's size is read as 32 bits: a file this large would be sent cut short. */
     static constexpr juce::int64 tooLarge = (juce::int64) 1 << 32;
 
+    /** How many bytes are looked at before the rest of a file is read. */
+    static constexpr juce::uint32 firstBytes = 64 * 1024;
+
 private:
-    std::unique_ptr<juce::MemoryBlock> memoryBlock;
+    juce::HeapBlock<unsigned char> bytes; // allocated without throwing: null when memory ran out
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FirmwareFormFileClass)
 };

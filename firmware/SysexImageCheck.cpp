@@ -14,12 +14,18 @@ juce::String hexByte (unsigned char byte)
 {
     return "0x" + juce::String::toHexString ((int) byte).toUpperCase().paddedLeft ('0', 2);
 }
-} // namespace
 
-SysexImageCheck checkSysexImage (const unsigned char* bytes, juce::uint32 size)
+// The one reading of the layout for both checks. A start (whole false) that ends inside a
+// message, or with fewer than two, is not a problem yet.
+SysexImageCheck check (const unsigned char* bytes, juce::uint32 size, bool whole)
 {
     if (bytes == nullptr || size == 0)
-        return problemAt (0, "the image is empty");
+    {
+        if (whole)
+            return problemAt (0, "the image is empty");
+
+        size = 0; // a start of nothing tells nothing
+    }
 
     juce::uint32 messages = 0;
     juce::uint32 offset = 0;
@@ -41,18 +47,34 @@ SysexImageCheck checkSysexImage (const unsigned char* bytes, juce::uint32 size)
         }
 
         if (offset == size)
+        {
+            if (!whole)
+                break;
+
             return problemAt (start,
                               "the message that begins at byte " + juce::String (start) + " has no closing 0xF7");
+        }
 
         ++offset;
         ++messages;
     }
 
-    if (messages < 2)
+    if (messages < 2 && whole)
         return problemAt (0, "the image is a single message");
 
     SysexImageCheck result;
     result.isSendable = true;
     result.messageCount = messages;
     return result;
+}
+} // namespace
+
+SysexImageCheck checkSysexImage (const unsigned char* bytes, juce::uint32 size)
+{
+    return check (bytes, size, true);
+}
+
+SysexImageCheck checkSysexImageStart (const unsigned char* bytes, juce::uint32 size)
+{
+    return check (bytes, size, false);
 }

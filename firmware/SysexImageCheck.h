@@ -18,3 +18,10 @@ struct SysexImageCheck
     image is checked whole before its first byte goes out. Never reads outside the image.
 */
 SysexImageCheck checkSysexImage (const unsigned char* bytes, juce::uint32 size);
+
+/** What the first bytes of an image tell on their own: the problem that checkSysexImage
+    finds in every image that begins with them, at the same offset and in the same words
+    (isSendable false), or nothing yet (isSendable true) when the bytes that follow decide:
+    the bytes end inside a message, or hold fewer than two. messageCount counts the whole
+    messages among them. Lets a large file be refused before the rest of it is read. */
+SysexImageCheck checkSysexImageStart (const unsigned char* bytes, juce::uint32 size);

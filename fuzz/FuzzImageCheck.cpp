@@ -1,5 +1,6 @@
 // libFuzzer target for the image check: any bytes in, no crash, no read outside the image,
-// and a verdict that agrees with a plain second reading of the layout rules.
+// a verdict that agrees with a plain second reading of the layout rules, and first bytes
+// whose own check finds a problem only where the whole image's check finds the same one.
 
 #include "firmware/SysexImageCheck.h"
 
@@ -46,6 +47,16 @@ extern "C" int LLVMFuzzerTestOneInput (const unsigned char* data, size_t size)
 
     if (check.isSendable != followsLayout (data, size))
         std::abort();
+
+    for (const auto firstBytes : { size / 3, size / 2, size == 0 ? 0 : size - 1 })
+    {
+        const auto start = checkSysexImageStart (firstBytes == 0 ? nullptr : data, (juce::uint32) firstBytes);
+
+        if (!start.isSendable
+            && (check.isSendable || start.problem != check.problem || start.offset != check.offset
+                || start.offset >= firstBytes))
+            std::abort();
+    }
 
     if (check.isSendable == check.problem.isEmpty() && (check.offset < size || size == 0))
         return 0;

@@ -93,6 +93,9 @@ ContentComp::ContentComp (MainWindow* owner, juce::String commandLine)
     helpButton->setColour (juce::TextButton::buttonColourId, windowBackground);
     helpButton->addListener (this);
 
+    keyboard = std::make_unique<PanelKeyboard> (*this, std::vector<juce::Component*> { midiInterface, updateButton,
+                                                                                       helpButton });
+
     // The unattended start, before the main window is shown. A command line it cannot be
     // sure of starts nothing: the user reads why and may pick a port. Nor does an
     // application asked to quit meanwhile (a stop signal while an alert above was up).
@@ -110,6 +113,8 @@ ContentComp::ContentComp (MainWindow* owner, juce::String commandLine)
 ContentComp::~ContentComp()
 {
     JUCE_ASSERT_MESSAGE_THREAD
+
+    keyboard = nullptr; // it listens to the widgets
 
     // The protocol goes first: its destructor ends the upload thread while everything the
     // thread uses still exists.
@@ -180,6 +185,15 @@ void ContentComp::resized()
     progressBar->setBounds (10, step2Label->getBottom() + 20, w - 114, 30);
 
     helpWindow->centreWithSize (550, 400);
+}
+
+void ContentComp::focusGained (FocusChangeType)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    // Also while the destructor removes a focused child, after the keyboard has gone.
+    if (keyboard != nullptr)
+        keyboard->panelGainedFocus();
 }
 
 void ContentComp::buttonClicked (juce::Button* button)

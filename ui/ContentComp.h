@@ -3,6 +3,7 @@
 #include "firmware/FirmwareBaseClass.h"
 #include "transport/MidiInterfaceClass.h"
 #include "ui/HelpWindow.h"
+#include "ui/PanelKeyboard.h"
 #include "upload/BasicSysexProtocolClass.h"
 
 class MainWindow;
@@ -24,6 +25,7 @@ public:
     ~ContentComp() override;
 
     void resized() override;
+    void focusGained (FocusChangeType cause) override;
     void buttonClicked (juce::Button* button) override;
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
 
@@ -56,6 +58,7 @@ private:
     juce::Label* versionLabel = nullptr;
     juce::Label* step1Label = nullptr;
     juce::Label* step2Label = nullptr;
+    std::unique_ptr<PanelKeyboard> keyboard; // Tab order, Space, the focus given back after an upload
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ContentComp)
 };

@@ -43,6 +43,18 @@ void HelpWindowbaseClass::closeButtonPressed()
     setVisible (false);
 }
 
+bool HelpWindowbaseClass::keyPressed (const juce::KeyPress& key)
+{
+    // Reached from the read-only text too, which passes on every key but copy and select-all.
+    if (key == juce::KeyPress (juce::KeyPress::escapeKey))
+    {
+        closeButtonPressed();
+        return true;
+    }
+
+    return DocumentWindow::keyPressed (key);
+}
+
 //==============================================================================
 OrbelundHelpWindowClass::OrbelundHelpWindowClass()
 {

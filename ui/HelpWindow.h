@@ -18,6 +18,9 @@ public:
 
     void closeButtonPressed() override;
 
+    /** Escape hides the window as its close button does. */
+    bool keyPressed (const juce::KeyPress& key) override;
+
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HelpWindowbaseClass)
 };

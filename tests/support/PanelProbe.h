@@ -11,9 +11,6 @@ struct PanelProbe
     explicit PanelProbe (const juce::String& commandLine = {})
         : window (commandLine)
     {
-        window.centreWithSize (650, 400);
-        window.setVisible (true);
-        window.setResizeLimits (650, 400, 650, 400);
         panel = dynamic_cast<ContentComp*> (window.getContentComponent());
     }
 

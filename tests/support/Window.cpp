@@ -188,16 +188,53 @@ std::string visibleWindows()
         "echo \"$w '$(xdotool getwindowname $w)' $(xdotool getwindowgeometry $w | tail -n +2 | tr -s ' \\n' ' ')\"; done");
 }
 
+namespace
+{
+struct Pixel
+{
+    int r = -1, g = -1, b = -1;
+};
+
+Pixel pixelAt (const std::string& window, int x, int y)
+{
+    // "srgb(r,g,b)" at the end of the line.
+    const auto line = runCommand ("import -window " + window + " -crop 1x1+" + std::to_string (x) + "+" +
+                                  std::to_string (y) + " -depth 8 txt:- | tail -n 1");
+    const auto open = line.rfind ('(');
+    Pixel pixel;
+
+    if (open == std::string::npos || std::sscanf (line.c_str() + open, "(%d,%d,%d", &pixel.r, &pixel.g, &pixel.b) != 3)
+        return {};
+
+    return pixel;
+}
+} // namespace
+
 bool updateButtonIsGreen (const std::string& window)
 {
-    // A pixel of the button's face, left of its text: "srgb(r,g,b)" at the end of the line.
+    // A pixel of the button's face, left of its text.
     const auto button = point ("update_button");
-    const auto pixel = runCommand ("import -window " + window + " -crop 1x1+" + std::to_string (button.at (0) - 36) +
-                                   "+" + std::to_string (button.at (1) - 9) + " -depth 8 txt:- | tail -n 1");
-    const auto open = pixel.rfind ('(');
-    int r = 0, g = 0, b = 0;
+    const auto pixel = pixelAt (window, button.at (0) - 36, button.at (1) - 9);
+    return pixel.r >= 0 && pixel.g > pixel.r + 32;
+}
 
-    return open != std::string::npos && std::sscanf (pixel.c_str() + open, "(%d,%d,%d", &r, &g, &b) == 3 && g > r + 32;
+bool showsFocusRing (const std::string& window, const std::string& widget)
+{
+    // The ring's colour (ui/WindowColours.h), drawn without blending where it runs straight.
+    const auto ring = point (widget + "_ring");
+    const auto pixel = pixelAt (window, ring.at (0), ring.at (1));
+    return pixel.r == 0x1d && pixel.g == 0x5f && pixel.b == 0xa0;
+}
+
+void pressKeys (const std::string& keys)
+{
+    // One key at a time, each given time to arrive before the next.
+    runCommand ("xdotool key --delay 150 " + keys);
+}
+
+std::string focusedWindow()
+{
+    return runCommand ("xdotool getwindowfocus");
 }
 
 void pressHelpCloseButton (const std::string& helpWindow)

@@ -55,5 +55,15 @@ bool pressUpdateButtonUntil (const std::string& window, const std::function<bool
 /** Whether the update button shows green, the colour of an open output port (else red). */
 bool updateButtonIsGreen (const std::string& window);
 
+/** Whether the widget ("selector", "update" or "help") shows the keyboard focus ring. */
+bool showsFocusRing (const std::string& window, const std::string& widget);
+
+/** Types keys (xdotool key names, blank-separated) into the window that has the X input
+    focus, as a keyboard does. */
+void pressKeys (const std::string& keys);
+
+/** The window that has the X input focus: its id, or empty when none does. */
+std::string focusedWindow();
+
 /** Clicks the help window's own close button. */
 void pressHelpCloseButton (const std::string& helpWindow);

@@ -8,3 +8,7 @@ output_selector="300 170"  # opens the list: "(Disconnected)", a separator, the 
 first_port="100 230"       # in the open list; port k is (k - 1) * port_step lower
 port_step="28"
 help_close_button="529 15" # on the help window
+# Where the focus ring of a widget runs: its left edge, half way down.
+selector_ring="15 170"
+update_ring="543 260"
+help_ring="543 70"

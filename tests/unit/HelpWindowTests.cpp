@@ -306,3 +306,33 @@ TEST (HelpWindow, ScrollBarOnlyWhenTheTextIsTallerThanTheEditor)
         EXPECT_EQ (editor->getTextHeight() > editor->getHeight(), size.scrolls);
     }
 }
+
+TEST (HelpWindow, EscapeHidesTheWindowOtherKeysDoNot)
+{
+    const struct
+    {
+        juce::KeyPress key;
+        bool hides;
+    } cases[] = {
+        { juce::KeyPress (juce::KeyPress::escapeKey), true },
+        { juce::KeyPress ('x', juce::ModifierKeys(), 'x'), false },
+        { juce::KeyPress (juce::KeyPress::returnKey), false },
+        { juce::KeyPress (juce::KeyPress::spaceKey, juce::ModifierKeys(), ' '), false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.key.getTextDescription());
+        OrbelundHelpWindowClass window;
+        window.centreWithSize (550, 400);
+        window.setVisible (true);
+        ASSERT_NE (window.getPeer(), nullptr);
+
+        // As the window system delivers a key: to the focused component, or to the window
+        // when nothing in it has the focus, and on up to the window.
+        window.getPeer()->handleKeyPress (c.key);
+        pumpMessages();
+
+        EXPECT_EQ (window.isVisible(), !c.hides);
+    }
+}

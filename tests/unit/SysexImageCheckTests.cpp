@@ -63,3 +63,48 @@ TEST (SysexImageCheck, RefusesImagesThatCannotBeSentWhole)
         EXPECT_EQ (check.problem, c.problem) << c.name;
     }
 }
+
+TEST (SysexImageCheck, FirstBytesTellTheProblemOfEveryImageThatBeginsWithThemOrNothingYet)
+{
+    struct Case
+    {
+        const char* name;
+        Bytes start;
+        Bytes rest; // bytes after the start: for an undecided start, ones that make an image
+        bool decided;
+        juce::uint32 offset;
+        const char* problem;
+    };
+
+    const auto good = sysexImage ({ 9, 20, 9 });
+
+    const Case cases[] = {
+        { "junk first", { 0x4d, 0x5a }, good, true, 0, "byte 0 is 0x4D where a message must begin with 0xF0" },
+        { "0x80 or above in the first message", { 0xf0, 0x01, 0x90 }, good, true, 2,
+          "byte 2 is 0x90 inside the message that begins at byte 0" },
+        { "a byte after a message", { 0xf0, 0x01, 0xf7, 0x00 }, good, true, 3,
+          "byte 3 is 0x00 where a message must begin with 0xF0" },
+        { "inside the first message", { 0xf0, 0x01, 0x02 }, { 0xf7, 0xf0, 0xf7 }, false, 0, "" },
+        { "one whole message", { 0xf0, 0x01, 0xf7 }, { 0xf0, 0x02, 0xf7 }, false, 0, "" },
+        { "two messages and a third begun", { 0xf0, 0xf7, 0xf0, 0xf7, 0xf0, 0x03 }, { 0xf7 }, false, 0, "" },
+        { "nothing", {}, good, false, 0, "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto start = checkSysexImageStart (c.start.empty() ? nullptr : c.start.data(), (juce::uint32) c.start.size());
+        auto whole = c.start;
+        whole.insert (whole.end(), c.rest.begin(), c.rest.end());
+        const auto wholeCheck = checkSysexImage (whole.data(), (juce::uint32) whole.size());
+
+        EXPECT_EQ (start.isSendable, !c.decided);
+        EXPECT_EQ (start.problem, c.problem);
+        EXPECT_EQ (start.offset, c.offset);
+
+        // What the start told holds for the whole image.
+        EXPECT_EQ (wholeCheck.isSendable, !c.decided);
+        EXPECT_EQ (wholeCheck.problem, c.problem);
+        EXPECT_EQ (wholeCheck.offset, c.offset);
+    }
+}

@@ -1,11 +1,13 @@
 #include "core/Alerts.h"
 #include "firmware/FirmwareFormFileClass.h"
+#include "firmware/SysexImageCheck.h"
 #include "support/FirmwareFileChecks.h"
 #include "support/TempFolder.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/capability.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -127,4 +129,70 @@ TEST (FirmwareFile, FileOf4GiBOrMoreIsRefusedWithAnAlert)
 
     expectRefusedWithAlert (image, log, "File " + huge.getFullPathName() + " too large",
                             builtInInstead ("it is 4 GiB or larger and cannot be sent"));
+}
+
+namespace
+{
+/** The most memory the process has had resident so far, in bytes. */
+juce::int64 peakResidentBytes()
+{
+    rusage usage {};
+    getrusage (RUSAGE_SELF, &usage);
+    return (juce::int64) usage.ru_maxrss * 1024;
+}
+} // namespace
+
+TEST (FirmwareFile, FirstBytesThatCannotBeginAnImageLeaveTheRestUnread)
+{
+    // Sparse files of 256 MiB: reading one whole would take that much memory.
+    const juce::int64 large = (juce::int64) 256 << 20;
+    const auto good = sysexImage (std::vector<size_t> (1000, 100)); // 100,000 bytes, more than the first bytes
+    auto badFarIn = good;
+    badFarIn[90001] = 0x90;
+
+    struct Case
+    {
+        const char* name;
+        Bytes start; // the file's first bytes
+        juce::int64 fileSize; // zeros after the start, unwritten
+        bool readWhole;
+        juce::uint32 offset;
+        const char* problem;
+    };
+
+    const Case cases[] = {
+        { "junk first", { 0x4d, 0x5a }, large, false, 0, "byte 0 is 0x4D where a message must begin with 0xF0" },
+        { "0x90 in the first message", { 0xf0, 0x01, 0x90 }, large, false, 2,
+          "byte 2 is 0x90 inside the message that begins at byte 0" },
+        { "a byte between messages", { 0xf0, 0x01, 0xf7, 0x00 }, large, false, 3,
+          "byte 3 is 0x00 where a message must begin with 0xF0" },
+        { "an image", good, (juce::int64) good.size(), true, 0, "" },
+        { "a problem after the first bytes", badFarIn, (juce::int64) badFarIn.size(), true, 90001,
+          "byte 90001 is 0x90 inside the message that begins at byte 90000" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        TempFolder temp;
+        const auto file = temp.file ("fw.syx");
+        ASSERT_TRUE (file.replaceWithData (c.start.data(), c.start.size()));
+        ASSERT_EQ (truncate (file.getFullPathName().toRawUTF8(), c.fileSize), 0);
+
+        const auto peakBefore = peakResidentBytes();
+        AlertLog log;
+        FirmwareFormFileClass image (file.getFullPathName());
+        const auto grown = peakResidentBytes() - peakBefore;
+
+        EXPECT_TRUE (log.alerts.empty());
+        ASSERT_NE (image.getCodePtr(), nullptr);
+        EXPECT_EQ (image.getSize(), c.readWhole ? (juce::uint32) c.fileSize : FirmwareFormFileClass::firstBytes);
+        EXPECT_LT (grown, (juce::int64) 64 << 20) << "the peak resident memory grew by " << grown << " bytes";
+
+        // The upload's check names what is wrong at the byte where it is in the file.
+        const auto check = checkSysexImage (image.getCodePtr(), image.getSize());
+        EXPECT_EQ (check.isSendable, juce::String (c.problem).isEmpty());
+        EXPECT_EQ (check.problem, c.problem);
+        EXPECT_EQ (check.offset, c.offset);
+    }
 }
