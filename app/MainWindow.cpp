@@ -4,19 +4,26 @@
 #include "ui/WindowColours.h"
 
 MainWindow::MainWindow (juce::String commandLine)
-    : DocumentWindow ({}, windowBackground, DocumentWindow::closeButton, true)
+    : DocumentWindow ({}, windowBackground, DocumentWindow::closeButton, false)
 {
-    // Everything the command line asks for happens here, before the window has a title.
-    contentComp = new ContentComp (this, commandLine);
+    // Sized and centred before there is an X window, which is then made at this size and
+    // place, and mapped only at the end. A window manager starting at the same moment (as at
+    // a login) takes a window in at the size it has when first mapped. And once the manager
+    // redirects them, a resize waits for the manager to act on it: a window made first at
+    // the DocumentWindow's 128 by 128 was seen mapped at 650 by 400 and then asked again,
+    // by the app itself (its size hints said so), for 128 by 128 at 0, 0, presumably from
+    // JUCE reading the window's geometry for an event while the resize was still held.
     setResizable (true, false);
-    setContentOwned (contentComp, false);
-    setName (contentComp->firmware->getTitle());
-
-    // Sized and centred while the X window is still unmapped: a window manager that is
-    // starting at the same moment (as at a login) takes the window in at the size it has when
-    // it is first mapped, and may never see a later resize. Shown only then.
     setResizeLimits (650, 400, 650, 400);
     centreWithSize (650, 400);
+    addToDesktop();
+
+    // Everything the command line asks for happens here, before the window has a title. The
+    // panel makes the help window's X window after this one's, so that without a window
+    // manager the help window is stacked above the main window when shown.
+    contentComp = new ContentComp (this, commandLine);
+    setContentOwned (contentComp, false);
+    setName (contentComp->firmware->getTitle());
     setVisible (true);
 }
 
