@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Inside the guest of scripts/test-alsa.sh: the host's root, read-only, with the kernel's ALSA
-# sequencer loaded and tmpfs on /tmp. Starts Xvfb, makes a Wine prefix for the Windows
-# program and runs brellomat_alsa_tests.
+# sequencer and an emulated USB link loaded, and tmpfs on /tmp. Starts Xvfb, makes a Wine
+# prefix for the Windows program and runs brellomat_alsa_tests.
 #   test-alsa-guest.sh <results folder> [gtest arguments...]
 source "$(dirname "$0")/common.sh"
 results="$1"
@@ -9,6 +9,9 @@ shift
 
 [ -c /dev/snd/seq ] || { echo "no ALSA sequencer in the guest" >&2; exit 1; }
 echo "Guest kernel $(uname -r); sound modules: $(grep -o '^snd[^ ]*' /proc/modules | sort | tr '\n' ' ')"
+# The emulated USB controller that the USB-MIDI pedal's gadget plugs into, and configfs to make it in.
+[ -n "$(ls /sys/class/udc 2>/dev/null)" ] && [ -d /sys/kernel/config/usb_gadget ] ||
+    echo "no emulated USB controller (dummy_hcd) or no configfs gadgets: the USB pedal's cases will fail" >&2
 
 ensure_display 120 # slow to start without hardware acceleration
 

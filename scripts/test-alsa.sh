@@ -29,8 +29,28 @@ package=$(kernel_package)
 [ -n "$package" ] || { apt-get update -qq && package=$(kernel_package); }
 release=${package#linux-image-}
 
-# Only the image and the modules the guest loads.
-if [ ! -f "$VM/$release/vmlinuz" ]; then
+# The modules the guest loads, in load order: those of the virtual card and the sequencer;
+# then an emulated USB link (dummy_hcd) with a gadget made through configfs (libcomposite,
+# the MIDI function usb_f_midi) on one side and the USB audio driver on the other, and the
+# sequencer's bridge to a card's raw MIDI (snd-seq-midi): a USB-MIDI pedal as a desktop
+# reaches one. Each after those it depends on (modinfo's depends=).
+modules=(drivers/virtio/virtio_ring drivers/virtio/virtio drivers/virtio/virtio_pci_legacy_dev
+         drivers/virtio/virtio_pci_modern_dev drivers/virtio/virtio_pci fs/netfs/netfs
+         fs/fscache/fscache net/9p/9pnet net/9p/9pnet_virtio fs/9p/9p sound/soundcore
+         sound/core/snd sound/core/snd-timer sound/core/snd-seq-device sound/core/seq/snd-seq
+         sound/core/snd-rawmidi sound/core/seq/snd-seq-midi-event sound/core/seq/snd-seq-virmidi
+         fs/configfs/configfs drivers/usb/common/usb-common drivers/usb/core/usbcore
+         drivers/usb/gadget/udc/udc-core drivers/usb/gadget/udc/dummy_hcd drivers/usb/gadget/libcomposite
+         drivers/usb/gadget/function/usb_f_midi drivers/media/mc/mc sound/core/snd-hwdep sound/core/snd-pcm
+         sound/usb/snd-usbmidi-lib sound/usb/snd-usb-audio sound/core/seq/snd-seq-midi)
+cached_modules=("${modules[@]}" sound/drivers/snd-virmidi)
+
+# Only the image and those modules, fetched again when a kept one lacks any of them.
+complete=yes
+for m in "${cached_modules[@]}"; do
+    [ -f "$VM/$release/modules/$m.ko" ] || complete=no
+done
+if [ ! -f "$VM/$release/vmlinuz" ] || [ "$complete" = no ]; then
     echo "Fetching $package"
     rm -rf "$VM/$release" "$VM/download"
     mkdir -p "$VM/download" "$VM/$release"
@@ -41,7 +61,10 @@ if [ ! -f "$VM/$release/vmlinuz" ]; then
         tar -x -C "$VM/download" --wildcards './boot/vmlinuz-*' \
             './lib/modules/*/kernel/drivers/virtio/*' './lib/modules/*/kernel/net/9p/*' \
             './lib/modules/*/kernel/fs/netfs/*' './lib/modules/*/kernel/fs/fscache/*' \
-            './lib/modules/*/kernel/fs/9p/*' './lib/modules/*/kernel/sound/*'
+            './lib/modules/*/kernel/fs/9p/*' './lib/modules/*/kernel/sound/*' \
+            './lib/modules/*/kernel/fs/configfs/*' './lib/modules/*/kernel/drivers/usb/common/*' \
+            './lib/modules/*/kernel/drivers/usb/core/*' './lib/modules/*/kernel/drivers/usb/gadget/*' \
+            './lib/modules/*/kernel/drivers/media/mc/*'
     mv "$VM/download/lib/modules/$release/kernel" "$VM/$release/modules"
     mv "$VM/download/boot/vmlinuz-$release" "$VM/$release/vmlinuz"
     rm -rf "$VM/download"
@@ -54,12 +77,7 @@ staging=$(mktemp -d)
 trap 'rm -rf "$staging"' EXIT
 mkdir -p "$staging"/{bin,modules,proc,sys,dev,host}
 cp /bin/busybox "$staging/bin/busybox"
-modules=(drivers/virtio/virtio_ring drivers/virtio/virtio drivers/virtio/virtio_pci_legacy_dev
-         drivers/virtio/virtio_pci_modern_dev drivers/virtio/virtio_pci fs/netfs/netfs
-         fs/fscache/fscache net/9p/9pnet net/9p/9pnet_virtio fs/9p/9p sound/soundcore
-         sound/core/snd sound/core/snd-timer sound/core/snd-seq-device sound/core/seq/snd-seq
-         sound/core/snd-rawmidi sound/core/seq/snd-seq-midi-event sound/core/seq/snd-seq-virmidi)
-for m in "${modules[@]}" sound/drivers/snd-virmidi; do
+for m in "${cached_modules[@]}"; do
     cp "$VM/$release/modules/$m.ko" "$staging/modules/"
 done
 results="$VM/results"
@@ -90,6 +108,8 @@ mount -t 9p -o trans=virtio,version=9p2000.L,msize=262144 results /host$results
 mount --move /dev /host/dev
 mount -t proc proc /host/proc
 mount -t sysfs sys /host/sys
+# Where the tests make their USB gadget (the pedal's side of the emulated cable).
+mount -t configfs configfs /host/sys/kernel/config
 mkdir -p /host/dev/shm /host/dev/pts
 mount -t tmpfs shm /host/dev/shm
 mount -t devpts pts /host/dev/pts

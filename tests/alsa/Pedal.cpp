@@ -12,6 +12,27 @@ int Pedal::strayEvents() const
     return stray;
 }
 
+size_t Pedal::unfinishedBytes() const
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    return partial.bytes.size();
+}
+
+std::vector<size_t> Pedal::cutMessages() const
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    return cut;
+}
+
+void Pedal::forget()
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    received.clear();
+    partial = {};
+    stray = 0;
+    cut.clear();
+}
+
 void Pedal::receiveStray()
 {
     const std::lock_guard<std::mutex> guard (lock);
@@ -30,7 +51,10 @@ void Pedal::receive (const uint8_t* data, size_t size, int64_t nanoseconds)
             if (data[i] == 0xF0)
             {
                 if (!partial.bytes.empty())
+                {
                     ++stray;
+                    cut.push_back (partial.bytes.size());
+                }
 
                 partial = { nanoseconds, {} };
             }

@@ -30,6 +30,15 @@ public:
     /** Bytes and events that belong to no whole SysEx message. */
     int strayEvents() const;
 
+    /** The bytes of a message begun (F0) and not ended yet. */
+    size_t unfinishedBytes() const;
+
+    /** The lengths of the messages cut short: begun (F0), and another begun before their F7. */
+    std::vector<size_t> cutMessages() const;
+
+    /** Drops everything received so far: what comes next is recorded as by a new pedal. */
+    void forget();
+
 protected:
     /** Called by the receiving thread with bytes as they came, and the time they did. */
     void receive (const uint8_t* data, size_t size, int64_t nanoseconds);
@@ -43,4 +52,5 @@ private:
     std::vector<Message> received;
     Message partial;
     int stray = 0;
+    std::vector<size_t> cut;
 };

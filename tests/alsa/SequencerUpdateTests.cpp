@@ -4,25 +4,21 @@
 // Brellomat.exe with a Wine prefix for the Windows program (BRELLOMAT_WINDOWS_APP).
 
 #include "CardPedal.h"
+#include "CaseKit.h"
 #include "SequencerPedal.h"
 #include "support/AppProcess.h"
 #include "support/Bytes.h"
-#include "support/Pauses.h"
 #include "support/TempFolder.h"
 #include "support/Window.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <cstdlib>
 #include <map>
 #include <memory>
-#include <sstream>
 
 namespace
 {
-using Messages = std::vector<Bytes>;
-
 /** The lengths, over and over: enough messages that a pause a little short shows. */
 std::vector<size_t> repeated (const std::vector<size_t>& lengths, size_t times)
 {
@@ -32,71 +28,6 @@ std::vector<size_t> repeated (const std::vector<size_t>& lengths, size_t times)
         all.insert (all.end(), lengths.begin(), lengths.end());
 
     return all;
-}
-
-/** How a program is started: this build's binary, or another one through a launcher. */
-struct Program
-{
-    std::vector<std::string> launcher;
-    std::string binary = BRELLOMAT_APP;
-};
-
-/** The Windows program under Wine, whose MIDI (winmm) goes to the same ALSA sequencer
-    through its own client. `start /wait` ends with the program's exit status: Wine started
-    on the program itself ended with a segmentation fault after the program had exited, every
-    time the program had used the sequencer, and the status was lost with it. */
-Program windowsProgram()
-{
-    const auto* exe = std::getenv ("BRELLOMAT_WINDOWS_APP");
-    return { { BRELLOMAT_WINE_RUN, "start", "/wait", "/b", "/unix" }, exe != nullptr ? exe : "" };
-}
-
-/** The output ports as `Brellomat --list-ports` prints them: id by name. */
-std::map<std::string, int> listedPorts (const Program& program = {})
-{
-    AppProcess lister ({ "--list-ports" }, {}, {}, program.launcher, program.binary);
-    EXPECT_EQ (lister.waitForExit (120000), 0);
-
-    std::map<std::string, int> ports;
-    std::istringstream lines (lister.standardOutput());
-
-    for (std::string line; std::getline (lines, line);)
-    {
-        if (!line.empty() && line.back() == '\r') // the Windows program's text lines
-            line.pop_back();
-
-        if (const auto tab = line.find ('\t'); tab != std::string::npos)
-            ports[line.substr (tab + 1)] = std::stoi (line.substr (0, tab));
-    }
-
-    EXPECT_FALSE (ports.empty()) << "no ports listed:\n" << lister.standardOutput() << lister.standardError();
-    return ports;
-}
-
-enum class Pace
-{
-    unchecked, ///< the pedal's times are not the app's
-    full, ///< 15 ms after each message
-    normal ///< n / 3 + 10 ms after a message of n bytes
-};
-
-/** The first count messages sent, each whole and in order, and no sooner after the one
-    before than its pause allows, less 1 ms for the app's millisecond counter. */
-void expectReceived (const std::vector<Pedal::Message>& received, const Messages& sent, size_t count, Pace pace)
-{
-    ASSERT_EQ (received.size(), count);
-
-    for (size_t i = 0; i < count; ++i)
-    {
-        ASSERT_EQ (received[i].bytes, sent[i]) << "message " << i;
-
-        if (i == 0 || pace == Pace::unchecked)
-            continue;
-
-        ASSERT_GE (received[i].nanoseconds - received[i - 1].nanoseconds,
-                   shortestGapMicroseconds (sent[i - 1].size(), pace == Pace::full) * 1000)
-            << "gap before message " << i;
-    }
 }
 
 enum class Outcome
@@ -110,13 +41,6 @@ enum class Kind
 {
     card, ///< the ports of the virtual MIDI card, whose times are the kernel's
     client ///< sequencer clients of the test's own, which it can unplug
-};
-
-enum class Form
-{
-    window, ///< --outputid, under the X display
-    noDisplay, ///< --output with the port's name, and no X display at all
-    windowsUnderWine ///< Brellomat.exe, its ports and --outputid under Wine, in its window
 };
 
 struct Case
@@ -148,18 +72,6 @@ void PrintTo (const Case& c, std::ostream* os)
 {
     *os << c.name;
 }
-
-/** Wine's own processes (its server, its desktop, its device host) may outlive the program
-    for a while; they are ended with the case, so that the next one starts on a quiet guest. */
-struct WineEndsWithTheCase
-{
-    bool used;
-    ~WineEndsWithTheCase()
-    {
-        if (used)
-            runCommand ("wineserver --kill 2>&1; wineserver --wait 2>&1");
-    }
-};
 
 class SequencerUpdate : public testing::TestWithParam<Case>
 {

@@ -1,0 +1,448 @@
+// The real binary and a USB-MIDI pedal at the end of an emulated cable (UsbPedal): the app
+// reaches it through the sequencer's port for the host's card, as on a desktop, where the
+// sequencer's bridge copies each event into the card's raw MIDI buffer and drops one that
+// does not fit; what crosses the cable is read on the pedal's side. Needs the guest of
+// scripts/test-alsa.sh (dummy_hcd, libcomposite with usb_f_midi, snd-usb-audio,
+// snd-seq-midi, configfs) and an X display, and for the Windows program what the other
+// cases need.
+
+#include "CaseKit.h"
+#include "UsbPedal.h"
+#include "support/AppProcess.h"
+#include "support/Bytes.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <thread>
+
+namespace
+{
+enum class Expect
+{
+    completes, ///< every message whole and in order; the app exits 0 by itself
+    /** That, or a visible failure: without a window "Update failed" and status 1 by itself, in
+        the window the app left open (SIGINT gives 1); the pedal got only whole messages of
+        the image, in order. Never status 0 after a loss. */
+    wholeOrFailsVisibly,
+    /** The cable pulled after unplugAfter whole messages: without a window "Update failed"
+        and status 1 by itself, in the window the app left open (SIGINT gives 1); the pedal
+        got the image's first messages, whole. */
+    stopsWhenUnplugged,
+    /** Another program holds the port: status 1 with a line that says so, nothing sent. */
+    refusedAsInUse
+};
+
+struct Run
+{
+    Form form;
+    std::vector<size_t> lengths; ///< the messages of a --file image; empty for the built-in one
+    Expect expect = Expect::completes;
+    int unplugAfter = 0; ///< with stopsWhenUnplugged
+    bool portHeld = false; ///< another program's client is connected to the pedal's port meanwhile
+};
+
+struct UsbCase
+{
+    const char* name;
+    std::vector<Run> runs; ///< one after the other on the same pedal, plugged in again after an unplugging
+};
+
+// The card's raw MIDI buffer holds 4,096 bytes: files with messages around and well above it.
+const UsbCase usbCases[] = {
+    { "BuiltInImageInTheWindow", { { Form::window, {} } } },
+    { "LargeMessagesWithoutADisplay",
+      { { Form::noDisplay, { 2000, 3000, 4000, 5000, 9 }, Expect::wholeOrFailsVisibly } } },
+    { "LargerMessagesInTheWindow", { { Form::window, { 1000, 4096, 16000, 30000, 9 }, Expect::wholeOrFailsVisibly } } },
+    { "MixedMessagesWithoutADisplay",
+      { { Form::noDisplay, { 9, 160, 4095, 300, 6000, 9, 4097, 160, 20000, 12 }, Expect::wholeOrFailsVisibly } } },
+    { "UnpluggedMidUpdateInTheWindowThenAgain",
+      { { Form::window, {}, Expect::stopsWhenUnplugged, 40 }, { Form::window, {} } } },
+    { "UnpluggedMidUpdateWithoutADisplayThenAgain",
+      { { Form::noDisplay, {}, Expect::stopsWhenUnplugged, 40 }, { Form::noDisplay, {} } } },
+    { "ThreeUpdatesInARow", { { Form::noDisplay, {} }, { Form::noDisplay, {} }, { Form::noDisplay, {} } } },
+    // Refused while another program holds the port, and sent once it has let go.
+    { "PortInUseByAnotherProgram",
+      { { Form::noDisplay, {}, Expect::refusedAsInUse, 0, true }, { Form::noDisplay, {} } } },
+    // JUCE's Windows output, through Wine's MIDI (winmm): a sequencer client too, whose
+    // events take the same bridge, which cuts and drops large messages for it as for any
+    // client (tried by hand: of a 16,000- and a 30,000-byte message the pedal got the first
+    // 4,095 bytes each, and the program reported the update completed), so the built-in image
+    // only. Without a window: in its window, with the USB device there, the program crashed
+    // in JUCE's display code before sending anything whenever Wine's Direct3D found no GL
+    // context on the guest's display.
+    { "TheWindowsProgramUnderWine", { { Form::windowsUnderWineWithoutAWindow, {} } } },
+};
+
+void PrintTo (const UsbCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const char* const overrunLine = "MIDI output buffer overrun";
+
+/** How many times the bridge has logged an event dropped for want of room, since boot. */
+int bridgeOverruns()
+{
+    return std::atoi (runCommand (std::string ("dmesg | grep -c '") + overrunLine + "'").c_str());
+}
+
+/** Waits until nothing more reaches the pedal for a second: bytes the app handed over before
+    it ended may still be on their way through the card's buffer and the cable. */
+void settle (const UsbPedal& pedal)
+{
+    auto state = [&] { return std::make_pair (pedal.messages().size(), pedal.unfinishedBytes()); };
+    auto last = state();
+    int quiet = 0;
+
+    for (int waited = 0; waited < 30000 && quiet < 1000; waited += 100)
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (100));
+        const auto now = state();
+        quiet = now == last ? quiet + 100 : 0;
+        last = now;
+    }
+}
+
+/** Empty when each message received is one of the image's, whole, in the image's order
+    (some may be missing); else what is wrong. */
+std::string wholeMessagesOfTheImage (const std::vector<Pedal::Message>& received, const Messages& sent)
+{
+    size_t next = 0;
+
+    for (size_t i = 0; i < received.size(); ++i)
+    {
+        while (next < sent.size() && sent[next] != received[i].bytes)
+            ++next;
+
+        if (next == sent.size())
+            return "message " + std::to_string (i) + " received (" + std::to_string (received[i].bytes.size()) +
+                   " bytes) is none of the image's that follow the ones before it";
+
+        ++next;
+    }
+
+    return {};
+}
+
+std::string lengthList (const std::vector<size_t>& lengths)
+{
+    std::string list;
+
+    for (size_t i = 0; i < lengths.size() && i < 40; ++i)
+        list += (i == 0 ? "" : ", ") + std::to_string (lengths[i]);
+
+    return lengths.size() > 40 ? list + ", ..." : list;
+}
+
+/** What came, for failure messages and the log: messages, leftovers, the host card's count
+    and the bridge's drops. */
+std::string whatCame (const UsbPedal& pedal, const Messages& sent, int overrunsBefore)
+{
+    const auto received = pedal.messages();
+    std::ostringstream text;
+    text << "the pedal got " << received.size() << " of " << sent.size() << " messages";
+
+    if (sent.size() <= 40)
+    {
+        std::vector<size_t> sentLengths;
+
+        for (const auto& message : sent)
+            sentLengths.push_back (message.size());
+
+        text << " (" << lengthList (lengthsOf (received)) << " bytes; sent " << lengthList (sentLengths) << ")";
+    }
+
+    text << "; cut short (another message began before its end): " << pedal.cutMessages().size();
+
+    if (!pedal.cutMessages().empty())
+        text << " (after " << lengthList (pedal.cutMessages()) << " bytes)";
+
+    text << "; unfinished at the end: " << pedal.unfinishedBytes() << " bytes; stray: " << pedal.strayEvents()
+         << "; the host's card took " << pedal.hostBytesTaken() << " bytes from its output buffer (-1: card gone)"
+         << "; the kernel logged \"seq_midi: " << overrunLine << "\" " << bridgeOverruns() - overrunsBefore
+         << " times during the run";
+    return text.str();
+}
+
+/** The gaps between the messages' first bytes at the pedal, by the kernel's stamps: min,
+    median and max in milliseconds. Under emulation the controller bunches the transfers. */
+std::string deviceGaps (const std::vector<Pedal::Message>& received)
+{
+    if (received.size() < 2)
+        return "no gaps (fewer than two messages)";
+
+    std::vector<double> gaps;
+
+    for (size_t i = 1; i < received.size(); ++i)
+        gaps.push_back ((double) (received[i].nanoseconds - received[i - 1].nanoseconds) / 1e6);
+
+    std::sort (gaps.begin(), gaps.end());
+    char text[160];
+    std::snprintf (text, sizeof (text), "%zu gaps at the device: min %.1f ms, median %.1f ms, max %.1f ms", gaps.size(),
+                   gaps.front(), gaps[gaps.size() / 2], gaps.back());
+    return text;
+}
+
+/** The first line of the text that contains the words, or "". */
+std::string lineWith (const std::string& text, const std::string& words)
+{
+    std::istringstream lines (text);
+
+    for (std::string line; std::getline (lines, line);)
+        if (line.find (words) != std::string::npos)
+            return line;
+
+    return {};
+}
+
+/** One run of the app against the pedal, judged by what the run expects. */
+void update (UsbPedal& pedal, const Run& run, size_t number, size_t runs)
+{
+    const auto label = "run " + std::to_string (number) + " of " + std::to_string (runs);
+    SCOPED_TRACE (label);
+
+    if (pedal.isUnplugged())
+    {
+        ASSERT_TRUE (pedal.plugIn()) << pedal.problem();
+    }
+
+    const bool fromFile = !run.lengths.empty();
+    const auto image = fromFile ? sysexImage (run.lengths) : builtInImage();
+    const auto sent = splitMessages (image);
+
+    const bool underWine = run.form == Form::windowsUnderWine || run.form == Form::windowsUnderWineWithoutAWindow;
+    const auto program = underWine ? windowsProgram() : Program {};
+    ASSERT_FALSE (program.binary.empty()) << "BRELLOMAT_WINDOWS_APP names no Brellomat.exe";
+    const WineEndsWithTheCase wineEnds { underWine };
+
+    // The gadget's own card has a port too, which the app may list: it must be another one.
+    // Wine is slow to start in the guest (a minute or more): the Windows program is given the
+    // port by name, which Wine's name for it ("Plinx - Plinx MIDI 1") contains, and not
+    // listed first.
+    int outputId = 0;
+
+    if (!underWine)
+    {
+        const auto ports = listedPorts (program);
+        ASSERT_EQ (ports.count (pedal.portName()), 1u)
+            << pedal.portName() << " among " << testing::PrintToString (ports);
+        outputId = ports.at (pedal.portName());
+    }
+
+    for (const auto& gadgetPort : pedal.gadgetPortNames())
+        ASSERT_EQ (pedal.portName().find (gadgetPort), std::string::npos) << "the gadget's own port " << gadgetPort;
+
+    // As a DAW or a2jmidid holds the pedal's port: the bridge keeps the card's output open.
+    std::unique_ptr<PortSubscriber> holder;
+
+    if (run.portHeld)
+    {
+        const auto port = pedal.hostPort();
+        ASSERT_TRUE (port.has_value());
+        holder = std::make_unique<PortSubscriber> ("Another program", *port);
+        ASSERT_TRUE (holder->isConnected()) << "no connection to " << pedal.portName();
+        ASSERT_TRUE (waitUntil ([&] { return pedal.hostOutputIsOpen(); }, 30000))
+            << "the bridge does not hold the card's raw MIDI output";
+    }
+
+    pedal.forget();
+    pedal.unplugAfter (run.unplugAfter);
+
+    std::vector<std::string> arguments { "--autoupdate" };
+    std::map<std::string, std::string> environment { { "BRELLOMAT_ALERTS", "stderr" } };
+
+    if (run.form == Form::window)
+    {
+        arguments.insert (arguments.end(), { "--outputid", std::to_string (outputId) });
+    }
+    else
+    {
+        arguments.insert (arguments.end(), { "--output", pedal.portName() });
+    }
+
+    if (run.form == Form::noDisplay)
+        environment["DISPLAY"] = ""; // removed
+
+    if (run.form == Form::windowsUnderWineWithoutAWindow)
+        arguments.push_back ("--no-window"); // Wine itself needs the display
+
+    const TempFolder files;
+    const auto file = files.file ("usb.syx");
+
+    if (fromFile)
+    {
+        ASSERT_TRUE (file.replaceWithData (image.data(), image.size()));
+        arguments.insert (arguments.end(), { "--file", file.getFullPathName().toStdString() });
+    }
+
+    const auto overruns = bridgeOverruns();
+    const auto started = std::chrono::steady_clock::now();
+    AppProcess app (arguments, environment, {}, program.launcher, program.binary);
+    std::optional<int> status;
+    const bool windowless = run.form == Form::noDisplay || run.form == Form::windowsUnderWineWithoutAWindow;
+
+    switch (run.expect)
+    {
+        case Expect::completes:
+        {
+            // Generous: the guest runs without hardware acceleration.
+            status = app.waitForExit (600000);
+            settle (pedal);
+            ASSERT_EQ (status, std::optional<int> (0)) << whatCame (pedal, sent, overruns) << "\n"
+                                                       << app.standardError();
+            expectReceived (pedal.messages(), sent, sent.size(), Pace::unchecked);
+            EXPECT_EQ (pedal.unfinishedBytes(), 0u);
+
+            if (windowless)
+            {
+                EXPECT_NE (app.standardError().find ("Update completed"), std::string::npos) << app.standardError();
+            }
+            break;
+        }
+
+        case Expect::wholeOrFailsVisibly:
+        {
+            if (windowless)
+            {
+                status = app.waitForExit (600000);
+            }
+            else
+            {
+                // A window whose update failed stays open: once nothing has reached the pedal for
+                // a minute (the longest pause here is 10 s), or for three from the start (the
+                // window is slow to come in the guest), the update is over one way or the other.
+                auto lastChange = std::chrono::steady_clock::now();
+                auto last = std::make_pair (pedal.messages().size(), pedal.unfinishedBytes());
+
+                while (!(status = app.waitForExit (1000)))
+                {
+                    const auto now = std::make_pair (pedal.messages().size(), pedal.unfinishedBytes());
+                    const auto clock = std::chrono::steady_clock::now();
+
+                    if (now != last)
+                        lastChange = clock;
+
+                    last = now;
+                    const auto quietFor =
+                        std::chrono::seconds (now == std::make_pair<size_t, size_t> (0, 0) ? 180 : 60);
+
+                    if (clock - lastChange > quietFor || clock - started > std::chrono::minutes (10))
+                        break;
+                }
+
+                if (!status)
+                {
+                    app.signal (SIGINT);
+                    EXPECT_EQ (app.waitForExit (120000), std::optional<int> (1)) << "after SIGINT";
+                }
+            }
+
+            settle (pedal);
+            const auto received = pedal.messages();
+            const auto came = whatCame (pedal, sent, overruns);
+
+            if (status == std::optional<int> (0))
+            {
+                // Completed: then every byte arrived.
+                expectReceived (received, sent, sent.size(), Pace::unchecked);
+                EXPECT_EQ (received.size(), sent.size()) << "status 0 after a loss: " << came;
+            }
+            else if (windowless)
+            {
+                EXPECT_EQ (status, std::optional<int> (1)) << came << "\n" << app.standardError();
+                EXPECT_NE (app.standardError().find ("Update failed"), std::string::npos)
+                    << "no visible failure: " << came << "\n"
+                    << app.standardError();
+            }
+            else
+            {
+                EXPECT_FALSE (status.has_value())
+                    << "the window quit by itself with status " << status.value_or (-1) << ": " << came << "\n"
+                    << app.standardError();
+            }
+
+            EXPECT_EQ (wholeMessagesOfTheImage (received, sent), "") << came;
+            EXPECT_EQ (pedal.unfinishedBytes(), 0u) << "a message cut: " << came;
+            std::cout << "[ usb      ] " << label << ": status "
+                      << (status ? std::to_string (*status) : "none (SIGINT)") << "; " << came << std::endl;
+            break;
+        }
+
+        case Expect::stopsWhenUnplugged:
+        {
+            ASSERT_TRUE (waitUntil ([&] { return pedal.isUnplugged(); }, 600000)) << app.standardError();
+
+            if (windowless)
+            {
+                status = app.waitForExit (120000);
+                EXPECT_EQ (status, std::optional<int> (1)) << app.standardError();
+                EXPECT_NE (app.standardError().find ("Update failed"), std::string::npos) << app.standardError();
+            }
+            else
+            {
+                // Had the upload gone on without the pedal, it would have completed and quit well
+                // within this time; the app must stay open instead.
+                EXPECT_FALSE (app.waitForExit (15000)) << "the app quit by itself after the pedal went";
+                app.signal (SIGINT);
+                EXPECT_EQ (app.waitForExit (120000), std::optional<int> (1));
+            }
+
+            // What came before the cable went out; a message the app sent while it was being
+            // pulled may have reached the pedal before the reader stopped, or partly.
+            const auto received = pedal.messages();
+            ASSERT_GE (received.size(), (size_t) run.unplugAfter);
+            expectReceived (received, sent, std::min (received.size(), (size_t) run.unplugAfter + 1), Pace::unchecked);
+            break;
+        }
+
+        case Expect::refusedAsInUse:
+        {
+            status = app.waitForExit (120000);
+            settle (pedal);
+            EXPECT_EQ (status, std::optional<int> (1)) << whatCame (pedal, sent, overruns) << "\n"
+                                                       << app.standardError();
+            EXPECT_NE (lineWith (app.standardError(), "in use by another program").find ("error"), std::string::npos)
+                << "no error line that says so:\n"
+                << app.standardError();
+            EXPECT_TRUE (pedal.messages().empty()) << whatCame (pedal, sent, overruns);
+            EXPECT_EQ (pedal.unfinishedBytes(), 0u);
+            break;
+        }
+    }
+
+    EXPECT_EQ (pedal.strayEvents(), 0) << whatCame (pedal, sent, overruns);
+
+    const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
+    const auto gaps = deviceGaps (pedal.messages());
+    testing::Test::RecordProperty ("device_gaps_run_" + std::to_string (number), gaps);
+    std::cout << "[ usb      ] " << label << ": " << pedal.messages().size() << " of " << sent.size() << " messages, "
+              << gaps << "; the run took " << (int) seconds << " s" << std::endl;
+}
+
+class UsbUpdate : public testing::TestWithParam<UsbCase>
+{
+};
+
+TEST_P (UsbUpdate, ReachesThePedalWholeOrFailsVisibly)
+{
+    const auto& c = GetParam();
+    UsbPedal pedal;
+    ASSERT_TRUE (pedal.isReady()) << pedal.problem();
+
+    for (size_t r = 0; r < c.runs.size(); ++r)
+        ASSERT_NO_FATAL_FAILURE (update (pedal, c.runs[r], r + 1, c.runs.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P (Pedals, UsbUpdate, testing::ValuesIn (usbCases),
+                          [] (const testing::TestParamInfo<UsbCase>& param) { return std::string (param.param.name); });
+} // namespace
