@@ -125,9 +125,10 @@ chmod 755 "$staging/init"
 # TCG: no /dev/kvm here. The guest's clock follows the host's, so pauses are real time.
 # No SMAP: Wine returns to a program's code with iretq, and TCG took that for the kernel
 # reading user memory, which the guest's kernel then killed as an oops.
-# The console goes to this script's own output, and the guest reads nothing.
+# The console goes to this script's own output, and the guest reads nothing. The whole run
+# took 30 minutes and more while other virtual machines and builds shared the 2 cores.
 echo "Booting $release"
-timeout 1800 qemu-system-x86_64 -machine q35 -accel tcg,thread=multi -cpu max,smap=off -smp 2 -m 3G \
+timeout 2700 qemu-system-x86_64 -machine q35 -accel tcg,thread=multi -cpu max,smap=off -smp 2 -m 3G \
     -nodefaults -display none -monitor none -no-reboot -nic none \
     -serial stdio \
     -kernel "$VM/$release/vmlinuz" -initrd "$initrd" \

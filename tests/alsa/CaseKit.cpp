@@ -17,7 +17,9 @@ Program windowsProgram()
 std::map<std::string, int> listedPorts (const Program& program)
 {
     AppProcess lister ({ "--list-ports" }, {}, {}, program.launcher, program.binary);
-    EXPECT_EQ (lister.waitForExit (120000), 0);
+    // Generous: Wine's first start in the emulated guest, with its device services looking at
+    // the USB bus, has taken over two minutes on a busy machine.
+    EXPECT_EQ (lister.waitForExit (program.launcher.empty() ? 120000 : 600000), 0);
 
     std::map<std::string, int> ports;
     std::istringstream lines (lister.standardOutput());

@@ -111,8 +111,8 @@ UsbPedal::UsbPedal()
                       write ("strings/0x409/manufacturer", "Korvalt") && write ("strings/0x409/product", "Plinx") &&
                       write ("strings/0x409/serialnumber", "1") &&
                       write ("configs/c.1/strings/0x409/configuration", "MIDI") &&
-                      write ("functions/midi.plinx/id", kGadgetCardId) &&
-                      write ("functions/midi.plinx/in_ports", "1") && write ("functions/midi.plinx/out_ports", "1");
+                      write ("functions/midi.plinx/id", gadgetCardId) && write ("functions/midi.plinx/in_ports", "1") &&
+                      write ("functions/midi.plinx/out_ports", "1");
 
     if (!made)
         return;
@@ -185,7 +185,7 @@ void UsbPedal::removeGadget()
 
 std::optional<snd_seq_addr_t> UsbPedal::hostPort() const
 {
-    const auto gadgetCard = snd_card_get_index (kGadgetCardId);
+    const auto gadgetCard = snd_card_get_index (gadgetCardId);
 
     for (const auto& entry : cardClients (seq))
         if (entry.card != gadgetCard)
@@ -199,7 +199,7 @@ std::optional<snd_seq_addr_t> UsbPedal::hostPort() const
 std::vector<std::string> UsbPedal::gadgetPortNames() const
 {
     std::vector<std::string> names;
-    const auto gadgetCard = snd_card_get_index (kGadgetCardId);
+    const auto gadgetCard = snd_card_get_index (gadgetCardId);
 
     for (const auto& entry : cardClients (seq))
         if (gadgetCard >= 0 && entry.card == gadgetCard)
@@ -259,7 +259,7 @@ bool UsbPedal::plugIn()
     stopReading();
 
     // The host's card and port of the last plugging go in their own time.
-    if (!waitUntil ([this] { return !hostPort() && snd_card_get_index (kGadgetCardId) < 0; }, 120000))
+    if (!waitUntil ([this] { return !hostPort() && snd_card_get_index (gadgetCardId) < 0; }, 120000))
     {
         fail ("the host's port or the gadget's card from before are still there");
         return false;
@@ -276,8 +276,8 @@ bool UsbPedal::plugIn()
     const bool opened = waitUntil (
         [this]
         {
-            const auto device = std::string ("hw:") + kGadgetCardId + ",0";
-            return snd_card_get_index (kGadgetCardId) >= 0 &&
+            const auto device = std::string ("hw:") + gadgetCardId + ",0";
+            return snd_card_get_index (gadgetCardId) >= 0 &&
                    snd_rawmidi_open (&midi, nullptr, device.c_str(), SND_RAWMIDI_NONBLOCK) >= 0;
         },
         60000);
@@ -285,7 +285,7 @@ bool UsbPedal::plugIn()
     if (!opened)
     {
         midi = nullptr;
-        fail (std::string ("the gadget's card ") + kGadgetCardId + " did not come, or its raw MIDI did not open");
+        fail (std::string ("the gadget's card ") + gadgetCardId + " did not come, or its raw MIDI did not open");
         return false;
     }
 

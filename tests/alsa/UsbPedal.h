@@ -14,12 +14,13 @@
 /** A USB-MIDI pedal at the end of an emulated cable, reached as a desktop reaches one: a USB
     gadget made through configfs (libcomposite) with the MIDI function (usb_f_midi, one port
     each way) and the product name "Plinx", plugged into the emulated controller (dummy_hcd).
-    The host's USB audio driver makes a sound card of it, and the sequencer's bridge to cards
-    (snd-seq-midi) gives that card the port "Plinx MIDI 1": what the app sends there goes
-    through the bridge, the card's raw MIDI buffer and the USB transfers.
+    The host's USB audio driver makes a sound card of it, with a raw MIDI device, and the
+    sequencer's bridge to cards (snd-seq-midi) gives that card the port "Plinx MIDI 1". What
+    a program sends to that port the bridge copies into the card's raw MIDI buffer, which the
+    USB transfers drain.
 
     What crosses the cable is read on the gadget's side, from the raw MIDI device of the
-    function's own sound card (its id is kGadgetCardId), with the kernel's stamps on the
+    function's own sound card (its id is gadgetCardId), with the kernel's stamps on the
     monotonic clock: when the transfers reached the device. The emulated controller moves
     them in its own rhythm, so these are the gaps the device saw, not the app's pauses.
 
@@ -34,7 +35,7 @@
 class UsbPedal : public Pedal
 {
 public:
-    static constexpr const char* kGadgetCardId = "PlinxGadget";
+    static constexpr const char* gadgetCardId = "PlinxGadget";
 
     /** Makes the gadget and plugs it in; isReady() tells whether the host's port came. */
     UsbPedal();

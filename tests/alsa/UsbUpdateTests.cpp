@@ -1,10 +1,11 @@
-// The real binary and a USB-MIDI pedal at the end of an emulated cable (UsbPedal): the app
-// reaches it through the sequencer's port for the host's card, as on a desktop, where the
-// sequencer's bridge copies each event into the card's raw MIDI buffer and drops one that
-// does not fit; what crosses the cable is read on the pedal's side. Needs the guest of
-// scripts/test-alsa.sh (dummy_hcd, libcomposite with usb_f_midi, snd-usb-audio,
-// snd-seq-midi, configfs) and an X display, and for the Windows program what the other
-// cases need.
+// The real binary and a USB-MIDI pedal at the end of an emulated cable (UsbPedal), which the
+// app finds as on a desktop: "Plinx MIDI 1", the sequencer's port for the host's sound card.
+// A program that sends to that port goes through the sequencer's bridge to the card, which
+// copies each event into the card's raw MIDI buffer (4,096 bytes) and drops what does not fit,
+// saying so only in the kernel's log; what crosses the cable is read on the pedal's side.
+// Needs the guest of scripts/test-alsa.sh (dummy_hcd, libcomposite with usb_f_midi,
+// snd-usb-audio, snd-seq-midi, configfs) and an X display, and for the Windows program what
+// the other cases need.
 
 #include "CaseKit.h"
 #include "UsbPedal.h"
