@@ -26,7 +26,8 @@ public:
 
     ~WinMmOutputPort() override
     {
-        midiOutReset (handle);
+        // No midiOutReset here: every message has been handed back by then, and a reset
+        // sends note-offs or controller resets on all 16 channels, bytes the pedal must not get.
         midiOutClose (handle);
         CloseHandle (done);
     }

@@ -24,6 +24,12 @@ std::vector<size_t> Pedal::cutMessages() const
     return cut;
 }
 
+std::vector<uint8_t> Pedal::strayBytes() const
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    return strayed;
+}
+
 void Pedal::forget()
 {
     const std::lock_guard<std::mutex> guard (lock);
@@ -31,6 +37,7 @@ void Pedal::forget()
     partial = {};
     stray = 0;
     cut.clear();
+    strayed.clear();
 }
 
 void Pedal::receiveStray()
@@ -61,6 +68,10 @@ void Pedal::receive (const uint8_t* data, size_t size, int64_t nanoseconds)
             else if (partial.bytes.empty())
             {
                 ++stray;
+
+                if (strayed.size() < 64)
+                    strayed.push_back (data[i]);
+
                 continue;
             }
 

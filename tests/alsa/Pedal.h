@@ -36,6 +36,9 @@ public:
     /** The lengths of the messages cut short: begun (F0), and another begun before their F7. */
     std::vector<size_t> cutMessages() const;
 
+    /** The first bytes that came outside any message, as they came (up to 64 of them). */
+    std::vector<uint8_t> strayBytes() const;
+
     /** Drops everything received so far: what comes next is recorded as by a new pedal. */
     void forget();
 
@@ -53,4 +56,5 @@ private:
     Message partial;
     int stray = 0;
     std::vector<size_t> cut;
+    std::vector<uint8_t> strayed;
 };

@@ -168,8 +168,19 @@ std::string whatCame (const UsbPedal& pedal, const Messages& sent, int overrunsB
     if (!pedal.cutMessages().empty())
         text << " (after " << lengthList (pedal.cutMessages()) << " bytes)";
 
-    text << "; unfinished at the end: " << pedal.unfinishedBytes() << " bytes; stray: " << pedal.strayEvents()
-         << "; the host's card took " << pedal.hostBytesTaken() << " bytes from its output buffer (-1: card gone)"
+    text << "; unfinished at the end: " << pedal.unfinishedBytes() << " bytes; stray: " << pedal.strayEvents();
+
+    if (const auto strayed = pedal.strayBytes(); !strayed.empty())
+    {
+        text << " (outside any message:" << std::hex << std::uppercase;
+
+        for (const auto byte : strayed)
+            text << ' ' << (byte < 0x10 ? "0" : "") << (int) byte;
+
+        text << std::dec << (strayed.size() < (size_t) pedal.strayEvents() ? " ..." : "") << ")";
+    }
+
+    text << "; the host's card took " << pedal.hostBytesTaken() << " bytes from its output buffer (-1: card gone)"
          << "; the kernel logged \"seq_midi: " << overrunLine << "\" " << bridgeOverruns() - overrunsBefore
          << " times during the run";
     return text.str();
