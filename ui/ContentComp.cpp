@@ -166,7 +166,8 @@ void ContentComp::showStatus()
 {
     // A port that did not open says why in place of the upload's status, until another opens.
     const auto problem = midiInterface->getOutputProblem();
-    progressLabel->setText (problem.isNotEmpty() ? problem : ("Update progress: " + protocol->getProgressText()).trimEnd(),
+    const auto upload = uploadStatusShown ? protocol->getProgressText() : juce::String();
+    progressLabel->setText (problem.isNotEmpty() ? problem : ("Update progress: " + upload).trimEnd(),
                             juce::dontSendNotification);
 }
 
@@ -205,6 +206,7 @@ void ContentComp::buttonClicked (juce::Button* button)
         if (midiInterface->IsConnected())
         {
             progress = 0.0;
+            uploadStatusShown = true;
             followProgress (*progressBar);
             protocol->Upload();
             updateButton->setEnabled (false);
@@ -233,6 +235,14 @@ void ContentComp::changeListenerCallback (juce::ChangeBroadcaster* source)
             midiInterface->setEnabled (true);
         else
             midiInterface->setEnabled (!midiInterface->isEnabled());
+
+        // A full bar and "Update completed" were about the port that was open then.
+        if (progress == ProtocolBaseClass::Done && !midiInterface->IsConnected())
+        {
+            progress = 0.0;
+            restProgress (*progressBar);
+            uploadStatusShown = false;
+        }
 
         applyConnectionRule (false);
         showStatus();

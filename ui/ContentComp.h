@@ -54,6 +54,7 @@ private:
     juce::ProgressBar* progressBar = nullptr;
     juce::Label* progressLabel = nullptr;
     double progress = 0.0; // shown by the bar; read by its repaint timer
+    bool uploadStatusShown = true; // false once a completed update's port is no longer open
     juce::TextButton* helpButton = nullptr;
     juce::Label* versionLabel = nullptr;
     juce::Label* step1Label = nullptr;
