@@ -31,11 +31,30 @@ HelpWindowbaseClass::HelpWindowbaseClass()
     : juce::DocumentWindow ("Help", windowBackground,
                             juce::DocumentWindow::minimiseButton | juce::DocumentWindow::maximiseButton |
                                 juce::DocumentWindow::closeButton,
-                            true)
+                            false) // it joins the desktop when shown
 {
 }
 
 HelpWindowbaseClass::~HelpWindowbaseClass() = default;
+
+void HelpWindowbaseClass::setVisible (bool shouldBeVisible)
+{
+    if (shouldBeVisible && !isOnDesktop())
+        addToDesktop();
+
+    DocumentWindow::setVisible (shouldBeVisible);
+
+    // Not at once: the key or the click that hid the window may still be on its way
+    // through the native window.
+    if (!shouldBeVisible && isOnDesktop())
+        triggerAsyncUpdate();
+}
+
+void HelpWindowbaseClass::handleAsyncUpdate()
+{
+    if (!isVisible() && isOnDesktop())
+        removeFromDesktop();
+}
 
 void HelpWindowbaseClass::closeButtonPressed()
 {

@@ -30,10 +30,7 @@ void ProgressClass::setProgress (double value)
 
     // On the message thread the lock is granted at once; on an upload thread it gives up
     // when that thread is asked to exit.
-    const juce::MessageManagerLock mml (juce::Thread::getCurrentThread());
-
-    if (mml.lockWasGained())
-        sendChangeMessage();
+    messageThreadLock.call (juce::Thread::getCurrentThread(), [this] { sendChangeMessage(); });
 }
 
 void ProgressClass::setProgressText (juce::String text)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MessageThreadLock.h"
+
 #include <juce_events/juce_events.h>
 #include <atomic>
 
@@ -36,6 +38,7 @@ public:
 
 protected:
     void* owner = nullptr; // stored for the owner's sake, never read
+    MessageThreadLock messageThreadLock; // for the upload thread's touches of the interface
 
 private:
     juce::String progressText; // written on the upload thread, read on the message thread

@@ -28,11 +28,5 @@ void ProtocolBaseClass::Upload()
 
 bool ProtocolBaseClass::setTransportEnabled (bool shouldBeEnabled)
 {
-    const juce::MessageManagerLock mml (this);
-
-    if (!mml.lockWasGained())
-        return false;
-
-    transport->setEnabled (shouldBeEnabled);
-    return true;
+    return messageThreadLock.call (this, [&] { transport->setEnabled (shouldBeEnabled); });
 }

@@ -1,4 +1,5 @@
 #include "core/Alerts.h"
+#include "upload/MessageThreadLock.h"
 #include "support/PanelProbe.h"
 #include "support/TempFolder.h"
 #include "support/UploadRig.h"
@@ -151,6 +152,57 @@ TEST (UpdatePanel, PressRunsTheUploadToUpdateCompleted)
     EXPECT_TRUE (log.alerts.empty());
 }
 
+TEST (UpdatePanel, ACompletedUpdateIsShownOnlyWhileAPortIsOpen)
+{
+    // After "Update completed", another port that opens keeps the result in view; a pick
+    // that leaves no port open empties the bar and the status, for good, until the next press.
+    VirtualPorts ports (3);
+    ports.service.failToOpenOutput (2, "is in use by another program: close it, then pick the port again");
+    const juce::String completed = "Update progress: Update completed", idle = "Update progress:",
+                       inUse = "The MIDI port \"Virtual Out 3\" is in use by another program: close it, then pick the port again";
+
+    struct Step
+    {
+        int pick;
+        juce::String status;
+        bool full;
+    };
+
+    const struct
+    {
+        const char* name;
+        std::vector<Step> steps;
+    } cases[] = {
+        { "(Disconnected)", { { 1, completed, true }, { 4, idle, false }, { 2, idle, false }, { 1, idle, false } } },
+        { "a port that fails to open", { { 3, inUse, false }, { 1, idle, false } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        PanelProbe probe;
+        probe.panel->firmware->setFullSpeed (1);
+        probe.pickPort (2);
+        probe.panel->buttonClicked (&probe.button ("update"));
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return uploadEnded (probe); }, 60000));
+        pumpMessages();
+        ASSERT_EQ (probe.statusLabel().getText(), completed);
+
+        for (const auto& step : c.steps)
+        {
+            probe.pickPort (step.pick);
+            auto& bar = probe.progressBar();
+            const auto drawn = bar.createComponentSnapshot (bar.getLocalBounds());
+
+            EXPECT_EQ (probe.statusLabel().getText(), step.status) << "after picking " << step.pick;
+            EXPECT_EQ (drawn.getPixelAt (bar.getWidth() - 3, bar.getHeight() / 2),
+                       bar.findColour (step.full ? juce::ProgressBar::foregroundColourId
+                                                 : juce::ProgressBar::backgroundColourId))
+                << "after picking " << step.pick;
+        }
+    }
+}
+
 TEST (UpdatePanel, PressAndPortChangeDuringAnUpload)
 {
     VirtualPorts ports (3);
@@ -199,23 +251,33 @@ TEST (UpdatePanel, HelpButtonShowsAndHidesTheHelpWindow)
         return nullptr;
     };
 
+    EXPECT_EQ (helpWindow(), nullptr); // hidden, with no native window yet
+    const auto centred = juce::Rectangle<int> (550, 400).withCentre (
+        juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea.getCentre());
+
+    help.triggerClick();
+    pumpMessages();
     auto* window = helpWindow();
     ASSERT_NE (window, nullptr);
-    EXPECT_FALSE (window->isVisible());
-    EXPECT_EQ (window->getBounds().getWidth(), 550);
-    EXPECT_EQ (window->getBounds().getHeight(), 400);
+    EXPECT_TRUE (window->isVisible());
+    EXPECT_EQ (window->getBounds(), centred);
 
-    window->setTopLeftPosition (3, 4); // moved by the user
+    help.triggerClick();
+    pumpMessages();
+    EXPECT_FALSE (window->isVisible());
+    EXPECT_EQ (helpWindow(), nullptr);
+    EXPECT_EQ (window->getBounds().getWidth(), 550);
+
+    // The same window again, put back in the centre after the user moved it.
+    help.triggerClick();
+    pumpMessages();
+    EXPECT_EQ (helpWindow(), window);
+    window->setTopLeftPosition (3, 4);
+    help.triggerClick();
     help.triggerClick();
     pumpMessages();
     EXPECT_TRUE (window->isVisible());
-    const auto centre = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea.getCentre();
-    EXPECT_EQ (window->getBounds(), juce::Rectangle<int> (550, 400).withCentre (centre));
-
-    help.triggerClick();
-    pumpMessages();
-    EXPECT_FALSE (window->isVisible());
-    EXPECT_EQ (window->getBounds().getWidth(), 550);
+    EXPECT_EQ (window->getBounds(), centred);
 }
 
 TEST (UpdatePanel, FileImageThatCannotBeSentLeavesThePanelReadyAgain)
@@ -258,10 +320,11 @@ TEST (UpdatePanel, SelectorStaysDisabledForEveryMessage)
     probe.pickPort (1);
 
     std::vector<bool> enabledAtSend;
-    ports.service.onSend = [&]
+    MessageThreadLock messageThread;
+    ports.service.onSend = [&] // on the upload thread
     {
-        const juce::MessageManagerLock mml; // on the upload thread
-        enabledAtSend.push_back (probe.transport().isEnabled());
+        messageThread.call (juce::Thread::getCurrentThread(),
+                            [&] { enabledAtSend.push_back (probe.transport().isEnabled()); });
     };
 
     probe.panel->buttonClicked (&probe.button ("update"));
