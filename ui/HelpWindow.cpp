@@ -31,30 +31,11 @@ HelpWindowbaseClass::HelpWindowbaseClass()
     : juce::DocumentWindow ("Help", windowBackground,
                             juce::DocumentWindow::minimiseButton | juce::DocumentWindow::maximiseButton |
                                 juce::DocumentWindow::closeButton,
-                            false) // it joins the desktop when shown
+                            true)
 {
 }
 
 HelpWindowbaseClass::~HelpWindowbaseClass() = default;
-
-void HelpWindowbaseClass::setVisible (bool shouldBeVisible)
-{
-    if (shouldBeVisible && !isOnDesktop())
-        addToDesktop();
-
-    DocumentWindow::setVisible (shouldBeVisible);
-
-    // Not at once: the key or the click that hid the window may still be on its way
-    // through the native window.
-    if (!shouldBeVisible && isOnDesktop())
-        triggerAsyncUpdate();
-}
-
-void HelpWindowbaseClass::handleAsyncUpdate()
-{
-    if (!isVisible() && isOnDesktop())
-        removeFromDesktop();
-}
 
 void HelpWindowbaseClass::closeButtonPressed()
 {

@@ -9,17 +9,12 @@
 extern const juce::String Orbelundinstructions;
 
 /** A top-level window that starts hidden and whose close button only hides it, so its
-    owner can show the same window again. It has a native window only while it is shown:
-    JUCE paces the repaints of every native window with a timer at the display's rate,
-    hidden or not. Message thread only. */
-class HelpWindowbaseClass : public juce::DocumentWindow, private juce::AsyncUpdater
+    owner can show the same window again. Message thread only. */
+class HelpWindowbaseClass : public juce::DocumentWindow
 {
 public:
     HelpWindowbaseClass();
     ~HelpWindowbaseClass() override;
-
-    /** Joins the desktop to be shown; gives the native window up soon after being hidden. */
-    void setVisible (bool shouldBeVisible) override;
 
     void closeButtonPressed() override;
 
@@ -27,8 +22,6 @@ public:
     bool keyPressed (const juce::KeyPress& key) override;
 
 private:
-    void handleAsyncUpdate() override;
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HelpWindowbaseClass)
 };
 

@@ -251,33 +251,23 @@ TEST (UpdatePanel, HelpButtonShowsAndHidesTheHelpWindow)
         return nullptr;
     };
 
-    EXPECT_EQ (helpWindow(), nullptr); // hidden, with no native window yet
-    const auto centred = juce::Rectangle<int> (550, 400).withCentre (
-        juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea.getCentre());
-
-    help.triggerClick();
-    pumpMessages();
     auto* window = helpWindow();
     ASSERT_NE (window, nullptr);
+    EXPECT_FALSE (window->isVisible());
+    EXPECT_EQ (window->getBounds().getWidth(), 550);
+    EXPECT_EQ (window->getBounds().getHeight(), 400);
+
+    window->setTopLeftPosition (3, 4); // moved by the user
+    help.triggerClick();
+    pumpMessages();
     EXPECT_TRUE (window->isVisible());
-    EXPECT_EQ (window->getBounds(), centred);
+    const auto centre = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea.getCentre();
+    EXPECT_EQ (window->getBounds(), juce::Rectangle<int> (550, 400).withCentre (centre));
 
     help.triggerClick();
     pumpMessages();
     EXPECT_FALSE (window->isVisible());
-    EXPECT_EQ (helpWindow(), nullptr);
     EXPECT_EQ (window->getBounds().getWidth(), 550);
-
-    // The same window again, put back in the centre after the user moved it.
-    help.triggerClick();
-    pumpMessages();
-    EXPECT_EQ (helpWindow(), window);
-    window->setTopLeftPosition (3, 4);
-    help.triggerClick();
-    help.triggerClick();
-    pumpMessages();
-    EXPECT_TRUE (window->isVisible());
-    EXPECT_EQ (window->getBounds(), centred);
 }
 
 TEST (UpdatePanel, FileImageThatCannotBeSentLeavesThePanelReadyAgain)
