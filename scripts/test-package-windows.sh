@@ -27,6 +27,7 @@ export WINEPREFIX="$work/prefix"
 export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d;winepulse.drv=d;winemenubuilder.exe=d"
 export WINEDEBUG=-all
 cleanup() {
+    set +e # all of it, whatever fails
     if [ -d "$WINEPREFIX" ]; then # this prefix's programs, before their display goes
         wineserver -k 2>/dev/null
         timeout 20 wineserver --wait 2>/dev/null
@@ -206,6 +207,7 @@ phase "a Wine prefix"
 # The display first: Wine's desktop process, started with the prefix, keeps the display it
 # found for every program after it (without one, JUCE's window crashes in Wine's DXGI).
 ensure_display
+trap cleanup EXIT # ensure_display set one of its own; cleanup ends its Xvfb as well
 "$ROOT/scripts/wine-run.sh"
 drive_c="$WINEPREFIX/drive_c"
 dir="$drive_c/Program Files/Korvalt/Brellomat"
