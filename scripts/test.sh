@@ -1,15 +1,20 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs the whole test suite.
 #   scripts/test.sh                      Release build, every test
+#   scripts/test.sh --unit               Release build of the unit tests only, and those (the quick loop)
 #   scripts/test.sh --sanitizer address  AddressSanitizer + UndefinedBehaviorSanitizer, every test
 #   scripts/test.sh --sanitizer thread   ThreadSanitizer, every test but those of the real binary
 # Starts its own Xvfb when there is no display.
 source "$(dirname "$0")/common.sh"
 
 sanitizer=""
-if [ "${1:-}" = "--sanitizer" ]; then
-    sanitizer="${2:?--sanitizer takes address or thread}"
-fi
+unit=""
+case "${1:-}" in
+    "") ;;
+    --sanitizer) sanitizer="${2:?--sanitizer takes address or thread}" ;;
+    --unit) unit=yes ;;
+    *) echo "usage: scripts/test.sh [--unit | --sanitizer address|thread]" >&2; exit 2 ;;
+esac
 
 install_packages
 
@@ -20,7 +25,12 @@ case "$sanitizer" in
     *) echo "unknown sanitizer: $sanitizer" >&2; exit 2 ;;
 esac
 
-build "$dir" "$type" "$sanitizer"
+if [ -n "$unit" ]; then
+    build "$dir" "$type" "" brellomat_tests
+    selection=(-L unit)
+else
+    build "$dir" "$type" "$sanitizer"
+fi
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$ROOT/tests/lsan.supp:print_suppressions=0}"
