@@ -1,4 +1,5 @@
 #include "support/AppRun.h"
+#include "support/FirmwareFile.h"
 #include "support/Pauses.h"
 #include "support/PseudoTerminal.h"
 #include "support/ReportLines.h"
@@ -56,17 +57,6 @@ juce::String sha256sumOf (const Bytes& bytes)
     return juce::String (runCommand ("sha256sum " + file.getFullPathName().quoted().toStdString()))
         .upToFirstOccurrenceOf (" ", false, false);
 }
-
-/** A firmware file in a folder of its own, removed afterwards. */
-struct FirmwareFile
-{
-    explicit FirmwareFile (const Bytes& bytes) { EXPECT_TRUE (file.replaceWithData (bytes.data(), bytes.size())); }
-
-    std::string path() const { return file.getFullPathName().toStdString(); }
-
-    TempFolder folder;
-    juce::File file = folder.file ("plinx.syx");
-};
 
 /** The record the run wrote, parsed; a void var, failing the test, when there is none. */
 juce::var readRecord (const juce::File& file)
