@@ -222,13 +222,16 @@ void readWordsBeforeTheFile (const juce::String& beforeFile, CommandLineOptions&
         }
         else if (entry->option == Option::report)
         {
+            const auto path = valueAfter (words, i);
+
+            // Two paths: neither is guessed at, and no record is written.
             if (options.reportOption)
                 options.problem = word + " is given more than once: give one file for the report";
-            else if (i + 1 >= words.size())
+            else if (path.isEmpty())
                 options.problem = word + " without a path: give the file to write the report to, before --file";
 
+            options.reportPath = options.reportOption ? juce::String() : path;
             options.reportOption = true;
-            options.reportPath = valueAfter (words, i);
         }
         else if (entry->option == Option::outputId)
         {

@@ -373,7 +373,7 @@ TEST (CommandLineOptions, ReadsEveryPedalNamedAndTheReport)
         { "--autoupdate --file fw.syx --report r.json", {}, {}, {}, nullptr }, // part of the file's path
         { "--autoupdate --report", {}, {}, {}, "",
           "--report without a path: give the file to write the report to, before --file" },
-        { "--autoupdate --report a.json --report b.json", {}, {}, {}, "b.json",
+        { "--autoupdate --report a.json --report b.json", {}, {}, {}, "", // no record at all
           "--report is given more than once: give one file for the report" },
         { "--autoupdate --outputid 2 --outputid 0x3", {}, { 2 }, {}, nullptr,
           "--outputid \"0x3\" is not a port id: give the port's id as a plain decimal number, as --list-ports "
