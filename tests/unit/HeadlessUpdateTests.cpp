@@ -236,3 +236,21 @@ TEST (HeadlessUpdate, AnInterruptionStopsEveryPedalAfterItsMessageInProgress)
 
     EXPECT_TRUE (lines.contains ("Brellomat: 3 pedals: 3 interrupted")) << lines.joinIntoString ("\n");
 }
+
+TEST (HeadlessUpdate, APortThatDoesNotOpenLeavesItsPedalNotStartedAndTheOthersGoOn)
+{
+    HeadlessRig rig ("--autoupdate --output \"Virtual Out 1\" --output \"Virtual Out 2\"");
+    rig.ports.service.failToOpenOutput (0, "is in use by another program: close it, then pick the port again");
+
+    ASSERT_EQ (rig.runToTheEnd(), 1);
+    EXPECT_TRUE (rig.ports.service.sentTo (0).empty());
+    EXPECT_EQ (joined (rig.ports.service.sentTo (1)), builtInImage());
+
+    const auto lines = rig.report.lines();
+    const juce::String why = "The MIDI port \"Virtual Out 1\" is in use by another program: close it, then pick the "
+                             "port again";
+    EXPECT_EQ (lines[1], "Brellomat: 1 \"Virtual Out 1\": error: not started: " + why);
+    EXPECT_TRUE (lines.contains ("Brellomat: 2 pedals: 1 completed, 1 not-started")) << lines.joinIntoString ("\n");
+    EXPECT_TRUE (lines.contains ("Brellomat: 1 \"Virtual Out 1\"  not-started  0/297     0/47,218       -      " + why))
+        << lines.joinIntoString ("\n");
+}
