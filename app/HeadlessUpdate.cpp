@@ -13,6 +13,7 @@ HeadlessUpdate::HeadlessUpdate (const CommandLineOptions& commandLineOptions, st
     : reportFile (reportTo),
       out (reportTo, reportWaitingLimit),
       onTerminal (reportOnTerminal),
+      blockOnTerminal (reportOnTerminal && terminalMovesTheCursor (reportTo)),
       options (commandLineOptions),
       runStart (juce::Time::currentTimeMillis())
 {
@@ -185,13 +186,13 @@ void HeadlessUpdate::reportProgress()
 {
     const auto now = juce::Time::getMillisecondCounter();
 
-    if (several() && onTerminal)
+    if (several() && blockOnTerminal)
     {
         drawBoard();
         return;
     }
 
-    const auto columns = onTerminal ? terminalColumns (reportFile) : 0;
+    const auto columns = onTerminal && !several() ? terminalColumns (reportFile) : 0;
 
     for (auto& pedal : pedals)
     {
@@ -285,7 +286,7 @@ int HeadlessUpdate::closeSeveral()
 
     bool allCompleted = true;
 
-    if (onTerminal)
+    if (blockOnTerminal)
     {
         drawBoard();
         write (board.end());
@@ -295,7 +296,7 @@ int HeadlessUpdate::closeSeveral()
     {
         allCompleted = allCompleted && pedal->hasCompleted();
 
-        if (!onTerminal && pedal->hasStarted() && !pedal->closed)
+        if (!blockOnTerminal && pedal->hasStarted() && !pedal->closed)
         {
             pedal->closed = true;
             write (pedal->progress (juce::Time::getMillisecondCounter(), 0));

@@ -20,7 +20,8 @@
     It updates every pedal the command line names at once, each through a port, transport
     and upload thread of its own (PedalUpload), all with the same image. One pedal is
     reported as it always was; with several, every line of a log names its pedal, a
-    terminal shows one line a pedal drawn again in place, and a table ends the report. A
+    terminal shows one line a pedal drawn again in place (one that cannot move its cursor
+    gets the log's lines), and a table ends the report. A
     pedal whose port does not open is not started, and one whose upload fails stops alone;
     errors of the command line or the file end the run before anything is sent to any pedal.
 
@@ -71,6 +72,7 @@ private:
     std::FILE* const reportFile;
     ReportStream out;
     const bool onTerminal;
+    const bool blockOnTerminal; // several pedals drawn in place: a terminal that moves its cursor
     const CommandLineOptions options;
     const juce::int64 runStart; // by the system's clock
     int alerts = 0;
