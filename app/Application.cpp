@@ -6,6 +6,7 @@
 #include "StopSignals.h"
 #include "core/CommandLineOptions.h"
 #include "core/ProcessState.h"
+#include "core/UpdateRecord.h"
 
 #include <cstdio>
 
@@ -64,8 +65,10 @@ void Application::initialise (const juce::String& commandLine)
     // start may raise an alert and wait for it to be dismissed, and a signal then quits as
     // soon as the alert's loop lets it, with nothing started (see ContentComp).
     stopSignalWatch = std::make_unique<StopSignalWatch> (
-        [this] (int)
+        [this] (int signalNumber)
         {
+            windowStoppedBy = signalNumber;
+
             if (mainWindow != nullptr)
                 mainWindow->closeButtonPressed();
             else
@@ -119,6 +122,11 @@ void Application::shutdown()
     if (mainWindow != nullptr && autoupdate)
         setApplicationReturnValue (!mainWindow->updateCompleted() ? 1 : mainWindow->fileNotUsed() ? 2 : 0);
 
+    // The window's unattended update keeps its record too, however it ended.
+    if (const auto options = readCommandLine (getCommandLineParameters());
+        initialised && headlessUpdate == nullptr && options.autoupdate && options.reportOption)
+        setApplicationReturnValue (writeWindowRecord (options, getApplicationReturnValue()));
+
     if (headlessUpdate != nullptr)
         setApplicationReturnValue (headlessUpdate->finish());
 
@@ -126,4 +134,34 @@ void Application::shutdown()
     headlessUpdate = nullptr;
     stopSignalWatch = nullptr; // only now: the upload has ended
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+}
+
+int Application::writeWindowRecord (const CommandLineOptions& options, int status)
+{
+    UpdateRecord record;
+    record.form = "window";
+    record.startedAt = runStart;
+    record.interruptedBy = windowStoppedBy;
+    record.interruptionName = windowStoppedBy != 0 ? StopSignalWatch::nameOf (windowStoppedBy) : juce::String();
+    const auto interruption = windowStoppedBy != 0 ? "interrupted by " + record.interruptionName
+                                                   : juce::String ("stopped as the window was closed");
+
+    if (mainWindow != nullptr)
+        mainWindow->describeUpdate (record, options.fileName, interruption);
+    else if (windowStoppedBy != 0)
+        record.problems.add (interruption + " before the window started");
+
+    record.endedAt = juce::Time::currentTimeMillis();
+    record.exitStatus = status;
+    const auto file = UpdateRecord::reportFile (options.reportPath);
+
+    // A record that cannot be written fails the run: it must not pass for one that was.
+    if (const auto written = record.writeTo (file); written.failed())
+    {
+        printLine ("Brellomat: error: the report could not be written to " + file.getFullPathName() + ": " +
+                   written.getErrorMessage());
+        return 1;
+    }
+
+    return status;
 }

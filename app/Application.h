@@ -27,12 +27,15 @@ public:
 private:
     void startWithoutWindow (const CommandLineOptions& options);
     void refuseToStart (const juce::String& why);
+    int writeWindowRecord (const CommandLineOptions& options, int status);
 
     WindowLookAndFeel lookAndFeel;
     std::unique_ptr<MainWindow> mainWindow; // null before initialise and after shutdown
     std::unique_ptr<HeadlessUpdate> headlessUpdate; // in place of the window, or null
     std::unique_ptr<StopSignalWatch> stopSignalWatch;
     bool initialised = false; // false for a second instance, which JUCE ends before initialise
+    const juce::int64 runStart = juce::Time::currentTimeMillis(); // for the record of the run
+    int windowStoppedBy = 0; // the stop signal that closed the window, or 0
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Application)
 };

@@ -1,4 +1,5 @@
 #include "HeadlessUpdate.h"
+#include "PedalTable.h"
 #include "Platform.h"
 #include "StopSignals.h"
 #include "core/Alerts.h"
@@ -12,7 +13,9 @@ HeadlessUpdate::HeadlessUpdate (const CommandLineOptions& commandLineOptions, st
     : reportFile (reportTo),
       out (reportTo, reportWaitingLimit),
       onTerminal (reportOnTerminal),
-      options (commandLineOptions)
+      blockOnTerminal (reportOnTerminal && terminalMovesTheCursor (reportTo)),
+      options (commandLineOptions),
+      runStart (juce::Time::currentTimeMillis())
 {
     setAlertHandler (
         [this] (const Alert& alert)
@@ -24,10 +27,13 @@ HeadlessUpdate::HeadlessUpdate (const CommandLineOptions& commandLineOptions, st
 
     // The panel's choice under --autoupdate: the built-in image at full speed, or the named
     // file's image at the normal pace when the file gives bytes.
-    autoupdate = true;
     firmware = std::make_unique<OrbelundFirmwareClass>();
     firmware->setProduct (OrbelundFirmwareClass::shownProduct);
     firmware->setFullSpeed (1);
+
+    // Not the protocols' own quit request under --autoupdate: the first pedal to complete
+    // would end the others' updates. The timer asks once every upload has ended.
+    autoupdate = false;
 
     if (options.fileOption)
     {
@@ -39,14 +45,12 @@ HeadlessUpdate::HeadlessUpdate (const CommandLineOptions& commandLineOptions, st
         else if (alerts == 0)
             error ("File " + options.fileName + " gave no bytes to send");
     }
-
-    protocol = std::make_unique<BasicSysexProtocolClass> (&transport, firmware.get());
 }
 
 HeadlessUpdate::~HeadlessUpdate()
 {
     stopTimer();
-    protocol = nullptr; // ends the upload thread while the transport and the image exist
+    pedals.clear(); // ends the upload threads while the image exists
     setAlertHandler ({});
 }
 
@@ -69,30 +73,76 @@ bool HeadlessUpdate::start()
         return nothingSent();
     }
 
+    if (options.reportOption)
+    {
+        if (const auto why = UpdateRecord::whyNotWritable (UpdateRecord::reportFile (options.reportPath));
+            why.isNotEmpty())
+        {
+            recordRefused = true;
+            error ("--report " + options.reportPath.quoted() + " cannot be written: " + why);
+            return nothingSent();
+        }
+    }
+
     if (alerts > 0 || fileNotUsed)
         return nothingSent();
 
-    const auto choice = chooseOutputPort (options, transport.getOutputNames());
+    const auto choice = chooseOutputPorts (options, transport.getOutputNames());
 
-    if (choice.problem.isNotEmpty())
-    {
-        error ("Please select an output device: " + choice.problem);
+    for (const auto& problem : choice.problems)
+        error ("Please select an output device: " + problem);
+
+    if (!choice.problems.isEmpty())
         return nothingSent();
+
+    for (const auto& port : choice.namedTwice)
+        write ("Brellomat: port " + port + " is named more than once: it is one pedal, updated once\n");
+
+    for (const auto id : choice.ids)
+        pedals.push_back (std::make_unique<PedalUpload> (id, transport.getOutputDevices()[id - 1], *firmware));
+
+    if (!several())
+    {
+        auto& pedal = *pedals.front();
+
+        if (!pedal.open())
+        {
+            error ("Please select an output device: " + pedal.openProblem);
+            return nothingSent();
+        }
+
+        pedal.start (onTerminal, false);
+    }
+    else
+    {
+        juce::StringArray labels;
+
+        for (const auto& pedal : pedals)
+            labels.add (pedal->label);
+
+        write ("Brellomat: updating " + juce::String ((int) pedals.size()) + " pedals at once with " +
+               firmware->getTitle().trim() + ": " + labels.joinIntoString (", ") + "\n");
+
+        // Every port is opened before any upload starts, so that the uploads begin together.
+        std::vector<PedalUpload*> opened;
+
+        for (const auto& pedal : pedals)
+        {
+            if (pedal->open())
+                opened.push_back (pedal.get());
+            else
+                write ("Brellomat: " + pedal->label + ": error: not started: " + pedal->openProblem + "\n");
+        }
+
+        if (opened.empty())
+            return nothingSent();
+
+        // On a terminal the block of lines draws each pedal's; the reports write the log's.
+        for (auto* pedal : opened)
+            pedal->start (false, true);
     }
 
-    portName = transport.getOutputNames()[choice.id - 1];
-    transport.setOutputDevice (choice.id);
-
-    if (!transport.IsConnected())
-    {
-        error ("Please select an output device: " + transport.getOutputProblem());
-        return nothingSent();
-    }
-
-    startTime = juce::Time::getMillisecondCounter();
-    report = std::make_unique<UploadReport> (onTerminal, firmware->getFullSpeed() != 0, startTime);
     started = true;
-    protocol->Upload();
     startTimer (100);
     return true;
 }
@@ -100,45 +150,101 @@ bool HeadlessUpdate::start()
 void HeadlessUpdate::interrupt (int signalNumber)
 {
     interruptedBy = signalNumber;
-    protocol->signalThreadShouldExit();
+
+    for (auto& pedal : pedals)
+        pedal->stop();
+}
+
+const UpdateRecord::Image& HeadlessUpdate::imageSent()
+{
+    // Once: the hash of a large file takes its time.
+    if (!sentImage.has_value())
+        sentImage = imageRecord (*firmware, options.fileName, fileNotUsed);
+
+    return *sentImage;
+}
+
+juce::String HeadlessUpdate::interruption() const
+{
+    return interruptedBy != 0 ? "interrupted by " + StopSignalWatch::nameOf (interruptedBy) : juce::String();
 }
 
 void HeadlessUpdate::timerCallback()
 {
     reportProgress();
 
-    // Whatever ended the upload, the run is over: a completed upload has asked already.
-    if (!protocol->isThreadRunning())
-    {
-        stopTimer();
-        requestApplicationQuit();
-    }
+    for (const auto& pedal : pedals)
+        if (pedal->isRunning())
+            return;
+
+    // Whatever ended the uploads, the run is over.
+    stopTimer();
+    requestApplicationQuit();
 }
 
 void HeadlessUpdate::reportProgress()
 {
-    const auto tally = protocol->getTally();
+    const auto now = juce::Time::getMillisecondCounter();
 
-    if (!reportBegun && tally.messageCount > 0)
+    if (several() && blockOnTerminal)
     {
-        reportBegun = true;
-        write (report->begin (firmware->getTitle(), portName, tally));
+        drawBoard();
+        return;
     }
 
-    if (!reportBegun)
-        return;
+    const auto columns = onTerminal && !several() ? terminalColumns (reportFile) : 0;
 
-    // Each redraw fits the terminal as it is now: a resized window is followed at once.
-    if (onTerminal)
-        report->setTerminalColumns (terminalColumns (reportFile));
+    for (auto& pedal : pedals)
+    {
+        // A pedal whose update has ended has nothing more to say: no "STALLED" after its end.
+        if (pedal->closed)
+            continue;
 
-    write (report->update (tally, juce::Time::getMillisecondCounter()));
+        write (pedal->progress (now, columns));
+
+        // In a log each pedal's closing line comes as its update ends; the others go on.
+        if (several() && pedal->hasStarted() && !pedal->isRunning() && !pedal->closed && interruptedBy == 0)
+        {
+            pedal->closed = true;
+            write (pedal->closing ({}));
+        }
+    }
+}
+
+void HeadlessUpdate::drawBoard()
+{
+    const auto now = juce::Time::getMillisecondCounter();
+    const auto columns = terminalColumns (reportFile);
+    const auto limit = (columns > 0 ? columns : 80) - 1; // a line that reached the last column would wrap
+    int labelWidth = 0;
+
+    for (const auto& pedal : pedals)
+        labelWidth = juce::jmax (labelWidth, pedal->label.length());
+
+    juce::StringArray lines;
+
+    for (auto& pedal : pedals)
+    {
+        const auto line = pedal->label.paddedRight (' ', labelWidth) + "  " +
+                          pedal->lineInPlace (now, juce::jmax (1, limit + 1 - labelWidth - 2));
+        lines.add (line.substring (0, juce::jmax (0, limit)));
+    }
+
+    // The first drawing makes the block; were its text left out, a redraw would go up over
+    // lines that are not the block's.
+    const auto first = board.isEmpty();
+    const auto droppedBefore = out.textsDropped();
+    write (board.draw (lines));
+
+    if (first && out.textsDropped() > droppedBefore)
+        board.forget();
 }
 
 int HeadlessUpdate::finish()
 {
     stopTimer();
-    const auto status = closeReport();
+    auto status = closeReport();
+    status = writeRecord (status);
 
     if (const auto dropped = out.textsDropped(); dropped > 0)
         write ("Brellomat: " + juce::String (dropped) + (dropped == 1 ? " line" : " lines") +
@@ -150,42 +256,96 @@ int HeadlessUpdate::finish()
 
 int HeadlessUpdate::closeReport()
 {
-    const auto interruption = "interrupted by " + StopSignalWatch::nameOf (interruptedBy);
+    if (several())
+        return closeSeveral();
 
     if (!started)
     {
         if (refused || interruptedBy == 0)
             return 1;
 
-        write ("Brellomat: " + interruption + " before anything was sent\n");
+        write ("Brellomat: " + interruption() + " before anything was sent\n");
         return 128 + interruptedBy;
     }
 
-    protocol->signalThreadShouldExit();
-    protocol->waitForThreadToExit (-1);
-    reportProgress();
+    auto& pedal = *pedals.front();
+    pedal.stopAndWait();
+    write (pedal.progress (juce::Time::getMillisecondCounter(), onTerminal ? terminalColumns (reportFile) : 0));
+    write (pedal.closing (interruption()));
 
-    const auto tally = protocol->getTally();
-    const auto howFar = juce::String (tally.messagesSent) + " of " + juce::String (tally.messageCount) + " messages";
-
-    if (protocol->hasCompleted())
-    {
-        write (report->end ("Update completed: " + howFar + ", " + UploadReport::formatCount (tally.bytesSent) +
-                            " bytes in " +
-                            UploadReport::formatSeconds (juce::Time::getMillisecondCounter() - startTime)));
+    if (pedal.hasCompleted())
         return 0;
-    }
 
-    if (interruptedBy != 0)
+    return interruptedBy != 0 ? 128 + interruptedBy : 1;
+}
+
+int HeadlessUpdate::closeSeveral()
+{
+    for (auto& pedal : pedals)
+        pedal->stopAndWait();
+
+    bool allCompleted = true;
+
+    if (blockOnTerminal)
     {
-        write (report->end (tally.messagesSent == 0
-                                ? interruption + " before anything was sent"
-                                : interruption + " after " + howFar + ", each sent whole; nothing more was sent"));
-        return 128 + interruptedBy;
+        drawBoard();
+        write (board.end());
     }
 
-    write (report->end ("error: " + protocol->getProgressText()));
-    return 1;
+    for (auto& pedal : pedals)
+    {
+        allCompleted = allCompleted && pedal->hasCompleted();
+
+        if (!blockOnTerminal && pedal->hasStarted() && !pedal->closed)
+        {
+            pedal->closed = true;
+            write (pedal->progress (juce::Time::getMillisecondCounter(), 0));
+            write (pedal->closing (interruption()));
+        }
+    }
+
+    std::vector<UpdateRecord::Pedal> rows;
+
+    for (const auto& pedal : pedals)
+        rows.push_back (pedal->record (interruption(), imageSent()));
+
+    write (pedalTable (rows));
+
+    if (allCompleted)
+        return 0;
+
+    return interruptedBy != 0 ? 128 + interruptedBy : 1;
+}
+
+int HeadlessUpdate::writeRecord (int status)
+{
+    if (!options.reportOption || recordRefused || options.reportPath.isEmpty())
+        return status;
+
+    UpdateRecord record;
+    record.form = "without a window";
+    record.startedAt = runStart;
+    record.endedAt = juce::Time::currentTimeMillis();
+    record.image = imageSent();
+    record.problems = problems;
+    record.interruptedBy = interruptedBy;
+    record.interruptionName = interruptedBy != 0 ? StopSignalWatch::nameOf (interruptedBy) : juce::String();
+
+    for (const auto& pedal : pedals)
+        record.pedals.push_back (pedal->record (interruption(), record.image));
+
+    const auto file = UpdateRecord::reportFile (options.reportPath);
+    record.exitStatus = status;
+
+    // A record that cannot be written fails the run: it must not pass for one that was.
+    if (const auto written = record.writeTo (file); written.failed())
+    {
+        error ("the report could not be written to " + file.getFullPathName() + ": " + written.getErrorMessage());
+        return status == 0 ? 1 : status;
+    }
+
+    write ("Brellomat: report written to " + file.getFullPathName() + "\n");
+    return status;
 }
 
 void HeadlessUpdate::write (const juce::String& text)
@@ -195,5 +355,8 @@ void HeadlessUpdate::write (const juce::String& text)
 
 void HeadlessUpdate::error (const juce::String& text)
 {
+    if (!started)
+        problems.add (text);
+
     write ("Brellomat: error: " + text + "\n");
 }

@@ -1,23 +1,34 @@
 #pragma once
 
+#include "PedalUpload.h"
+#include "ProgressBoard.h"
 #include "ReportStream.h"
-#include "UploadReport.h"
 #include "core/CommandLineOptions.h"
+#include "core/UpdateRecord.h"
 #include "firmware/FirmwareBaseClass.h"
 #include "transport/MidiInterfaceClass.h"
-#include "upload/BasicSysexProtocolClass.h"
 
 #include <cstdio>
+#include <optional>
+#include <vector>
 
 /** The unattended update without a window: the update panel's transport, image choice and
     upload protocol, with a report on standard error in place of its widgets. An alert has
     nobody to answer it here, so it becomes an error line and ends the update before anything
     is sent: a named file that cannot be used is never replaced by the built-in image.
 
-    The completed upload asks the application to quit, as under --autoupdate with a window;
-    an upload that ends otherwise (refused image, port gone) asks too. The report never
-    waits for standard error's reader (see ReportStream): lines it could not write are
-    counted and the closing lines say how many. Message thread.
+    It updates every pedal the command line names at once, each through a port, transport
+    and upload thread of its own (PedalUpload), all with the same image. One pedal is
+    reported as it always was; with several, every line of a log names its pedal, a
+    terminal shows one line a pedal drawn again in place (one that cannot move its cursor
+    gets the log's lines), and a table ends the report. A
+    pedal whose port does not open is not started, and one whose upload fails stops alone;
+    errors of the command line or the file end the run before anything is sent to any pedal.
+
+    The run ends (the application is asked to quit) once every upload has ended, whatever
+    ended it. The report never waits for standard error's reader (see ReportStream): lines
+    it could not write are counted and the closing lines say how many. With --report the
+    record of the run is written as it ends. Message thread.
 */
 class HeadlessUpdate : private juce::Timer
 {
@@ -26,20 +37,21 @@ public:
                     size_t reportWaitingLimit = 16 * 1024);
     ~HeadlessUpdate() override;
 
-    /** Opens the chosen port and starts the upload; false, with error lines on the report and
-        nothing sent, after an alert or when no port could be opened, and false, sending
-        nothing, after interrupt(). */
+    /** Opens the chosen ports and starts the uploads; false, with error lines on the report
+        and nothing sent, after an alert, an error of the command line, a report that cannot
+        be written, or when no pedal's port could be opened, and false, sending nothing, after
+        interrupt(). */
     bool start();
 
-    /** Stops the upload after the message in progress, or keeps it from starting, for this
-        signal. */
+    /** Stops every upload after its message in progress, or keeps them from starting, for
+        this signal. */
     void interrupt (int signalNumber);
 
-    /** Waits for the upload thread to end (after the message in progress, never cutting it),
-        writes the closing line and gives the exit status: 0 only after "Update completed",
-        128 + the signal's number when interrupted (also before anything was sent), 1
-        otherwise. Standard error is given up
-        to closingWait to take what it has not taken yet. */
+    /** Waits for every upload thread to end (after the message in progress, never cutting
+        it), writes the closing lines and the record, and gives the exit status: 0 only after
+        "Update completed" on every pedal, 128 + the signal's number when interrupted (also
+        before anything was sent), 1 otherwise, or when the record could not be written.
+        Standard error is given up to closingWait to take what it has not taken yet. */
     int finish();
 
     static constexpr int closingWait = 2000; // milliseconds
@@ -47,27 +59,35 @@ public:
 private:
     void timerCallback() override;
     int closeReport();
+    int closeSeveral();
     void reportProgress();
+    void drawBoard();
+    int writeRecord (int status);
+    juce::String interruption() const;
+    const UpdateRecord::Image& imageSent();
+    bool several() const { return pedals.size() > 1; }
     void write (const juce::String& text);
     void error (const juce::String& text);
 
     std::FILE* const reportFile;
     ReportStream out;
     const bool onTerminal;
+    const bool blockOnTerminal; // several pedals drawn in place: a terminal that moves its cursor
     const CommandLineOptions options;
+    const juce::int64 runStart; // by the system's clock
     int alerts = 0;
     bool fileNotUsed = false;
     int interruptedBy = 0;
     bool refused = false; // start() said why nothing was sent
     bool started = false;
-    juce::uint32 startTime = 0;
-    bool reportBegun = false;
-    juce::String portName;
-    std::unique_ptr<UploadReport> report;
+    bool recordRefused = false; // the --report path could not be written: no record
+    juce::StringArray problems; // the errors that ended the run before anything was sent
 
-    MidiInterfaceClass transport { true, false };
+    MidiInterfaceClass transport { true, false }; // lists the ports the pedals are chosen from
     std::unique_ptr<FirmwareBaseClass> firmware;
-    std::unique_ptr<BasicSysexProtocolClass> protocol; // declared last: it goes first
+    std::vector<std::unique_ptr<PedalUpload>> pedals; // after the image: they go first
+    ProgressBoard board; // several pedals on a terminal
+    std::optional<UpdateRecord::Image> sentImage; // for the table and the record, made once
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HeadlessUpdate)
 };

@@ -1,4 +1,5 @@
 #include "MainWindow.h"
+#include "PedalUpload.h"
 #include "core/ProcessState.h"
 #include "ui/ContentComp.h"
 #include "ui/WindowColours.h"
@@ -55,4 +56,25 @@ bool MainWindow::updateCompleted() const
 bool MainWindow::fileNotUsed() const
 {
     return contentComp != nullptr && contentComp->fileNotUsed;
+}
+
+void MainWindow::describeUpdate (UpdateRecord& record, const juce::String& fileName, const juce::String& interruption)
+{
+    if (contentComp == nullptr)
+        return;
+
+    auto& panel = *contentComp;
+    panel.protocol->signalThreadShouldExit();
+    panel.protocol->waitForThreadToExit (-1); // never in the middle of a message
+
+    record.image = imageRecord (*panel.firmware, fileName, panel.fileNotUsed);
+
+    if (panel.uploadPortId != 0)
+    {
+        record.pedals.push_back (pedalRecord (panel.uploadPortId, panel.uploadPort, panel.protocol, panel.startProblem,
+                                              interruption, record.image));
+    }
+
+    if (panel.startProblem.isNotEmpty() && panel.protocol->getUploadStart() == 0)
+        record.problems.add (panel.startProblem);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/UpdateRecord.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class ContentComp;
@@ -24,6 +26,12 @@ public:
 
     /** Whether the command line named a file whose image is not the one in use. */
     bool fileNotUsed() const;
+
+    /** Ends the panel's upload after the message in progress, waiting for its thread as long
+        as that takes, and puts the image, the pedal and why the start did not go ahead (if it
+        did not) into the record. fileName: the --file path, or "". interruption: what stopped
+        an upload still under way ("interrupted by SIGTERM", "closed with the window"). */
+    void describeUpdate (UpdateRecord& record, const juce::String& fileName, const juce::String& interruption);
 
 private:
     ContentComp* contentComp = nullptr; // owned by the window as its content

@@ -80,6 +80,11 @@ bool isTerminal (std::FILE* stream)
     return isatty (fileno (stream)) != 0;
 }
 
+bool terminalMovesTheCursor (std::FILE* stream)
+{
+    return isTerminal (stream);
+}
+
 int terminalColumns (std::FILE* stream)
 {
     winsize size {};

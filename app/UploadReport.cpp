@@ -6,8 +6,6 @@ namespace
 {
 using Tally = BasicSysexProtocolClass::Tally;
 
-const juce::String prefix = "Brellomat: ";
-
 juce::uint32 percentOf (const Tally& t)
 {
     return t.byteCount == 0 ? 0 : (juce::uint32) ((juce::uint64) t.bytesSent * 100 / t.byteCount);
@@ -32,10 +30,12 @@ juce::String messagesOf (const Tally& t)
 }
 } // namespace
 
-UploadReport::UploadReport (bool terminal, bool full, juce::uint32 start)
+UploadReport::UploadReport (bool terminal, bool full, juce::uint32 start, const juce::String& pedalLabel)
     : onTerminal (terminal),
       fullSpeed (full),
-      startTime (start)
+      startTime (start),
+      label (pedalLabel),
+      prefix ("Brellomat: " + (pedalLabel.isEmpty() ? juce::String() : pedalLabel + ": "))
 {
 }
 
@@ -70,7 +70,9 @@ juce::String UploadReport::begin (const juce::String& imageTitle, const juce::St
     const auto pace = fullSpeed ? juce::String ("at full speed (15 ms after each message)")
                                 : juce::String ("at the normal pace (n / 3 + 10 ms after a message of n bytes)");
 
-    return prefix + "sending " + imageTitle.trim() + " to " + portName.quoted() + ": " + formatCount (t.messageCount) +
+    const auto to = label.isEmpty() ? " to " + portName.quoted() : juce::String();
+
+    return prefix + "sending " + imageTitle.trim() + to + ": " + formatCount (t.messageCount) +
            " messages, " + formatCount (t.byteCount) + " bytes " + pace + ", about " +
            formatDuration (BasicSysexProtocolClass::pausesFor (t.byteCount, t.messageCount, fullSpeed)) + "\n";
 }

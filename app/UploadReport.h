@@ -13,14 +13,20 @@
     log, a line at each further tenth of the bytes. Both say so when no message has gone out
     for well over the pause that was due, so that a stalled upload looks different from one
     that is still going. Pure: it returns the text, the caller writes it.
+
+    With several pedals at once each has a report of its own, labelled with its port: every
+    line of the log begins with the label, and on a terminal the caller draws each pedal's
+    line (terminalLine) in a block of its own (ProgressBoard).
 */
 class UploadReport
 {
 public:
-    /** startTime: the millisecond counter when the upload was started. */
-    UploadReport (bool onTerminal, bool fullSpeed, juce::uint32 startTime);
+    /** startTime: the millisecond counter when the upload was started. pedalLabel, when
+        given, begins every line after "Brellomat: " (as "<label>: "). */
+    UploadReport (bool onTerminal, bool fullSpeed, juce::uint32 startTime, const juce::String& pedalLabel = {});
 
-    /** The opening line, once the image has been checked (a tally with a message count). */
+    /** The opening line, once the image has been checked (a tally with a message count).
+        A labelled report leaves the port's name to its label. */
     juce::String begin (const juce::String& imageTitle, const juce::String& portName,
                         const BasicSysexProtocolClass::Tally& tally) const;
 
@@ -33,6 +39,10 @@ public:
 
     /** The closing line, after the line drawn in place on a terminal. */
     juce::String end (const juce::String& outcome) const;
+
+    /** The line drawn in place on a terminal at this reading of the counter, fitted to the
+        columns last set, without the carriage return and blanks of update(). */
+    juce::String terminalLine (const BasicSysexProtocolClass::Tally& tally, juce::uint32 now) const;
 
     /** The upload is stalled once the next message is this much later than its pause. */
     static constexpr juce::uint32 stallMargin = 2000;
@@ -51,13 +61,14 @@ public:
     static constexpr int fewestBarCells = 10;
 
 private:
-    juce::String terminalLine (const BasicSysexProtocolClass::Tally& tally, juce::uint32 now) const;
     juce::uint32 timeLeft (const BasicSysexProtocolClass::Tally& tally, juce::uint32 now) const;
     int lineLimit() const; // the widest line the terminal shows without wrapping
 
     const bool onTerminal;
     const bool fullSpeed;
     const juce::uint32 startTime;
+    const juce::String label; // the pedal's, or ""
+    const juce::String prefix; // "Brellomat: ", and the label
     juce::uint32 tenthsReported = 0; // log
     bool stallReported = false; // log
     int terminalColumns = 0; // terminal; 0: not known

@@ -17,6 +17,15 @@
 // uses and, for a real port, by JUCE's MidiOutput alone: send path=… send_us_median=…
 // send_us_p99=… send_us_max=… cpu_us_per_message=… cpu_pct=…
 //
+// bench_upload pedals <path> runs the update without a window of 1, 4, 8 and 16 pedals at once
+// on virtual ports (--output-all), the built-in image at full speed, and prints for each:
+// pedals=… status=… wall_ms=… ratio_to_one=… cpu_ms=… cpu_pct=… peak_rss_mb=… threads_peak=…
+// messages=… whole=… early=… min_gap_ms=… over_median_ms=… over_p99_ms=… over_max_ms=…
+// ratio_to_one is the run's wall time over the one-pedal run's. whole: the ports that got the
+// image byte for byte. early counts the gaps, on every port, shorter than their limit less the
+// 1 ms by which the millisecond counter can end a pause (must be 0); min_gap_ms is the
+// shortest gap on any port. The threads are read from /proc every 10 ms while the app runs.
+//
 // bench_upload idle <path> [seconds] starts the Brellomat binary in its window (needs a
 // display) with virtual ports and nothing to do, lets it settle for 3 s, then measures for
 // the given seconds (60) what it costs while it waits: form=idle seconds=… cpu_s=… cpu_pct=…
@@ -313,6 +322,124 @@ bool timeTheApp (const char* app, bool withWindow)
 
     return spawned && exitStatus == 0 && lines.size() == 297;
 }
+/** The threads the process has now, from /proc; 0 once it has gone. */
+int threadCount (pid_t pid)
+{
+    juce::StringArray status;
+    status.addLines (juce::File ("/proc/" + juce::String (pid) + "/status").loadFileAsString());
+
+    for (const auto& line : status)
+        if (line.startsWith ("Threads:"))
+            return line.fromFirstOccurrenceOf (":", false, false).trim().getIntValue();
+
+    return 0;
+}
+
+struct CapturedMessage
+{
+    juce::int64 microseconds;
+    std::vector<juce::uint8> bytes;
+};
+
+/** The messages a virtual port recorded in its capture file (see VirtualMidiService). */
+std::vector<CapturedMessage> readCapture (const juce::File& file)
+{
+    juce::StringArray lines;
+    lines.addLines (file.loadFileAsString());
+    std::vector<CapturedMessage> messages;
+
+    for (const auto& line : lines)
+    {
+        const auto fields = juce::StringArray::fromTokens (line, "\t", "");
+
+        if (fields.size() != 3)
+            continue;
+
+        CapturedMessage message { fields[0].getLargeIntValue(), {} };
+
+        for (const auto& hex : juce::StringArray::fromTokens (fields[2], " ", ""))
+            message.bytes.push_back ((juce::uint8) hex.getHexValue32());
+
+        messages.push_back (std::move (message));
+    }
+
+    return messages;
+}
+
+/** One run of the update without a window to this many pedals at once; its wall time, or
+    a negative number when it did not complete. */
+double timeThePedals (const char* app, int pedals, double oneWallMs)
+{
+    const auto capture = juce::File::createTempFile ("capture");
+    capture.createDirectory();
+
+    const auto start = VirtualMidiService::nowMicroseconds();
+    const auto pid = startTheApp (app, { "--autoupdate", "--output-all", "Virtual Out" }, false,
+                                  { "BRELLOMAT_VIRTUAL_MIDI=" + std::to_string (pedals),
+                                    "BRELLOMAT_CAPTURE_DIR=" + capture.getFullPathName().toStdString() });
+    int status = -1, threadsPeak = 0;
+    rusage usage {};
+
+    while (pid > 0)
+    {
+        threadsPeak = std::max (threadsPeak, threadCount (pid));
+
+        if (wait4 (pid, &status, WNOHANG, &usage) == pid)
+            break;
+
+        juce::Thread::sleep (10);
+    }
+
+    const auto wallMs = (double) (VirtualMidiService::nowMicroseconds() - start) / 1000.0;
+
+    // Every port: the image byte for byte, and every gap no shorter than its limit allows.
+    OrbelundFirmwareClass image;
+    const std::vector<juce::uint8> imageBytes (image.getCodePtr(), image.getCodePtr() + image.getSize());
+    int messages = 0, whole = 0, early = 0;
+    double minGapMs = 1.0e9;
+    std::vector<double> overMs;
+
+    for (int port = 1; port <= pedals; ++port)
+    {
+        const auto sent = readCapture (capture.getChildFile ("out-" + juce::String (port) + ".tsv"));
+        std::vector<juce::uint8> bytes;
+        messages += (int) sent.size();
+
+        for (size_t i = 0; i < sent.size(); ++i)
+        {
+            bytes.insert (bytes.end(), sent[i].bytes.begin(), sent[i].bytes.end());
+
+            if (i + 1 < sent.size())
+            {
+                const auto limit = (double) BasicSysexProtocolClass::pauseLimit ((juce::uint32) sent[i].bytes.size(), true);
+                const auto gapMs = (double) (sent[i + 1].microseconds - sent[i].microseconds) / 1000.0;
+                early += gapMs < limit - 1.0 ? 1 : 0;
+                minGapMs = std::min (minGapMs, gapMs);
+                overMs.push_back (gapMs - limit);
+            }
+        }
+
+        whole += bytes == imageBytes ? 1 : 0;
+    }
+
+    capture.deleteRecursively();
+
+    const auto ms = [] (const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
+    const auto cpuMs = ms (usage.ru_utime) + ms (usage.ru_stime);
+    const auto exitStatus = WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
+
+    std::printf ("pedals=%d status=%d wall_ms=%.0f ratio_to_one=%.3f cpu_ms=%.0f cpu_pct=%.2f peak_rss_mb=%.1f "
+                 "threads_peak=%d messages=%d whole=%d early=%d min_gap_ms=%.2f over_median_ms=%.2f "
+                 "over_p99_ms=%.2f over_max_ms=%.2f\n",
+                 pedals, exitStatus, wallMs, oneWallMs > 0 ? wallMs / oneWallMs : 1.0, cpuMs, 100.0 * cpuMs / wallMs,
+                 usage.ru_maxrss / 1024.0, threadsPeak, messages, whole, early, minGapMs, percentile (overMs, 0.5),
+                 percentile (overMs, 0.99), overMs.empty() ? 0.0 : *std::max_element (overMs.begin(), overMs.end()));
+    std::fflush (stdout);
+
+    const bool ok = pid > 0 && exitStatus == 0 && whole == pedals && early == 0;
+    return ok ? wallMs : -1.0;
+}
+
 struct ThreadCost
 {
     juce::String name;
@@ -411,6 +538,23 @@ int main (int argc, char* argv[])
 {
     if ((argc == 3 || argc == 4) && juce::String (argv[1]) == "idle")
         return measureTheIdleApp (argv[2], argc == 4 ? juce::String (argv[3]).getIntValue() : 60) ? 0 : 1;
+
+    if (argc == 3 && juce::String (argv[1]) == "pedals")
+    {
+        bool allOk = true;
+        double oneWallMs = 0;
+
+        for (const int pedals : { 1, 4, 8, 16 })
+        {
+            const auto wallMs = timeThePedals (argv[2], pedals, oneWallMs);
+            allOk = allOk && wallMs > 0;
+
+            if (pedals == 1)
+                oneWallMs = wallMs;
+        }
+
+        return allOk ? 0 : 1;
+    }
 
     if (argc == 3 && juce::String (argv[1]) == "app")
     {

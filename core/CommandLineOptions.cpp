@@ -70,18 +70,6 @@ int readLeadingInteger (const juce::String& text)
 
 namespace
 {
-/** The port name that begins the text: up to the next blank, or in double quotes, as JUCE
-    quotes an argument that holds a blank when it joins the command line. */
-juce::String readPortName (const juce::String& text)
-{
-    const auto rest = text.trimStart();
-
-    if (rest.startsWithChar ('"'))
-        return rest.substring (1).upToFirstOccurrenceOf ("\"", false, false);
-
-    return rest.upToFirstOccurrenceOf (" ", false, false);
-}
-
 /** The arguments as JUCE joined them: separated by blanks, one that holds a blank wrapped in
     double quotes (kept on the word here). The blanks of an empty argument are skipped. */
 juce::StringArray wordsOf (const juce::String& line)
@@ -195,12 +183,21 @@ juce::String unknownOption (const juce::String& word)
     return problem;
 }
 
-/** The port's id after the first "--outputid", and what the unattended start must not go
+/** The value after an option word: the next argument, without the quotes JUCE wrapped it
+    in, whatever it holds (a port name or a path is never taken for an option); "" when the
+    option is the last word. Moves i past it. */
+juce::String valueAfter (const juce::StringArray& words, int& i)
+{
+    return i + 1 < words.size() ? unwrapped (words[++i]) : juce::String();
+}
+
+/** The pedals the words name, the report's path, and what the unattended start must not go
     ahead with: the firmware never goes to a port the user did not pick. The words are read
     in order and the first problem is the one told. */
 void readWordsBeforeTheFile (const juce::String& beforeFile, CommandLineOptions& options)
 {
     const auto words = wordsOf (beforeFile);
+    const auto howToGiveIt = "give the port's id as a plain decimal number, as --list-ports prints it";
 
     for (int i = 0; i < words.size() && options.problem.isEmpty(); ++i)
     {
@@ -217,13 +214,27 @@ void readWordsBeforeTheFile (const juce::String& beforeFile, CommandLineOptions&
 
         if (entry->option == Option::output)
         {
-            ++i; // a port name, whatever it holds
+            options.outputNames.add (valueAfter (words, i));
         }
-        else if (entry->option == Option::outputId && !options.outputIdGiven)
+        else if (entry->option == Option::outputAll)
         {
-            options.outputIdGiven = true;
-            const auto howToGiveIt = "give the port's id as a plain decimal number, as --list-ports prints it";
+            options.outputAllTexts.add (valueAfter (words, i));
+        }
+        else if (entry->option == Option::report)
+        {
+            const auto path = valueAfter (words, i);
 
+            // Two paths: neither is guessed at, and no record is written.
+            if (options.reportOption)
+                options.problem = word + " is given more than once: give one file for the report";
+            else if (path.isEmpty())
+                options.problem = word + " without a path: give the file to write the report to, before --file";
+
+            options.reportPath = options.reportOption ? juce::String() : path;
+            options.reportOption = true;
+        }
+        else if (entry->option == Option::outputId)
+        {
             if (i + 1 >= words.size())
             {
                 options.problem = word + " without an id: " + howToGiveIt;
@@ -235,10 +246,18 @@ void readWordsBeforeTheFile (const juce::String& beforeFile, CommandLineOptions&
             else
             {
                 // 0 and negative numbers choose the first port, as they always have.
-                options.outputId = std::max (1, readLeadingInteger (value));
+                options.outputIds.add (std::max (1, readLeadingInteger (value)));
             }
+
+            options.outputIdGiven = true;
         }
     }
+
+    options.outputOption = !options.outputNames.isEmpty();
+    options.outputName = options.outputNames[0];
+
+    if (!options.outputIds.isEmpty())
+        options.outputId = options.outputIds.getFirst();
 }
 } // namespace
 
@@ -305,13 +324,6 @@ CommandLineOptions readCommandLine (const juce::String& commandLine)
         const auto beforeFile =
             options.fileOption ? commandLine.upToFirstOccurrenceOf (file, false, true) : commandLine;
         readWordsBeforeTheFile (beforeFile, options);
-
-        const auto output = nameOf (Option::output);
-        const auto at = beforeFile.indexOfWholeWordIgnoreCase (output);
-        options.outputOption = at >= 0;
-
-        if (options.outputOption)
-            options.outputName = readPortName (beforeFile.substring (at + output.length()));
     }
 
     options.noWindow = commandLine.containsWholeWordIgnoreCase (nameOf (Option::noWindow));
@@ -321,8 +333,8 @@ CommandLineOptions readCommandLine (const juce::String& commandLine)
 juce::String commandLineHelp()
 {
     juce::String help;
-    help << "Usage: Brellomat [--autoupdate [--outputid <id> | --output <name>] [--no-window]]\n"
-         << "                [--inputid <id>] [--file <path>]\n"
+    help << "Usage: Brellomat [--autoupdate [--outputid <id>... | --output <name>... | --output-all <text>...]\n"
+         << "                [--no-window] [--report <path>]] [--inputid <id>] [--file <path>]\n"
          << "       Brellomat --list-ports | --help\n\n"
          << "Updates the firmware of the Plinx pedal over USB-MIDI. Options are recognised in any\n"
          << "mix of upper and lower case; --file and its path go last.\n\n";
@@ -351,12 +363,16 @@ juce::String commandLineHelp()
          << "go to standard error, and an alert ends the update before anything is sent. Under\n"
          << "--autoupdate, a word before --file that begins with -- and is no option, or an\n"
          << "--outputid without a plain decimal number, starts nothing: the port is never guessed.\n"
+         << "Several pedals (more than one --output or --outputid, or --output-all) are updated at\n"
+         << "once in the form without a window, each through its own port; a table at the end\n"
+         << "says how each update ended. The window updates one pedal.\n"
          << "\nExit status: with --autoupdate, 0 only when the update completed with the image asked\n"
-         << "for; 2 when, in the window, it completed with the built-in image because the --file\n"
-         << "file was not used (missing, not a regular file, unreadable, empty or 4 GiB or larger;\n"
-         << "an alert says which); 1 when the application ends otherwise (an error, closed before\n"
-         << "completion, nothing sent); without a window, 128 + the signal's number when SIGINT,\n"
-         << "SIGTERM or SIGHUP stopped it after the message in progress (130, 143, 129). Without\n"
-         << "--autoupdate, 0, or 1 when there is no display. --help and --list-ports exit 0.\n";
+         << "for, on every pedal named; 2 when, in the window, it completed with the built-in image\n"
+         << "because the --file file was not used (missing, not a regular file, unreadable, empty or\n"
+         << "4 GiB or larger; an alert says which); 1 when the application ends otherwise (an error,\n"
+         << "closed before completion, nothing sent, a pedal that failed or was never started, a\n"
+         << "report that could not be written); without a window, 128 + the signal's number when\n"
+         << "SIGINT, SIGTERM or SIGHUP stopped it after the message in progress (130, 143, 129).\n"
+         << "Without --autoupdate, 0, or 1 when there is no display. --help and --list-ports exit 0.\n";
     return help;
 }

@@ -9,7 +9,9 @@ enum class Option
     autoupdate,
     outputId,
     output,
+    outputAll,
     noWindow,
+    report,
     inputId,
     file,
     listPorts,
@@ -22,6 +24,7 @@ enum class OptionKind
     flag, // a whole word anywhere in the line
     number, // anywhere in the line, its integer after one blank
     portName, // a whole word before any --file, its name after it: one word, or in double quotes
+    path, // a whole word before any --file, a path after it, read as a port name is
     restOfLine, // a whole word; all that follows its first occurrence is its value
     information, // an argument of its own before any --file, answered before the application starts
 };
@@ -42,11 +45,15 @@ inline constexpr OptionDescription optionTable[] = {
     { Option::autoupdate, "--autoupdate", "", "", OptionKind::flag,
       "select the output port, send the built-in image at full speed and quit when the update has completed" },
     { Option::outputId, "--outputid", "", "<id>", OptionKind::number,
-      "with --autoupdate: the output port's id as --list-ports shows it, a plain decimal number (default 1)" },
+      "with --autoupdate: the output port's id as --list-ports shows it, a plain decimal number (default 1); given more than once, each names one more pedal, and all are updated at once without a window" },
     { Option::output, "--output", "", "<name>", OptionKind::portName,
-      "with --autoupdate, in place of --outputid: the output port with this name, or else the only one whose name contains it, case ignored; quote a name with blanks" },
+      "with --autoupdate, in place of --outputid: the output port with this name, or else the only one whose name contains it, case ignored; quote a name with blanks; may be given more than once, as --outputid may" },
+    { Option::outputAll, "--output-all", "", "<text>", OptionKind::portName,
+      "with --autoupdate, in place of --output and --outputid: every output port whose name contains the text, case ignored, each a pedal of its own, all updated at once without a window" },
     { Option::noWindow, "--no-window", "", "", OptionKind::flag,
       "with --autoupdate: no window, also where there is a display; progress and errors go to standard error (the form without a display)" },
+    { Option::report, "--report", "", "<path>", OptionKind::path,
+      "with --autoupdate: when the run ends, write a record of it (the image, each pedal and how its update ended) to this JSON file; before --file" },
     { Option::inputId, "--inputid", "", "<id>", OptionKind::number, "accepted and ignored" },
     { Option::file, "--file", "", "<path>", OptionKind::restOfLine,
       "send this firmware file instead of the built-in image, at the normal pace; everything after --file is taken as the path, so it goes last" },
@@ -80,6 +87,18 @@ struct CommandLineOptions
     bool outputOption = false;
     juce::String outputName;
     bool outputIdGiven = false; // a "--outputid" word before any --file, so both ways name a port
+
+    // Under --autoupdate, every pedal the line names, in the order given: the name after each
+    // "--output" and the id after each "--outputid" (outputName and outputId are the first of
+    // them), and the text after each "--output-all", which names every port that contains it.
+    juce::StringArray outputNames;
+    juce::Array<int> outputIds;
+    juce::StringArray outputAllTexts;
+
+    // Under --autoupdate, "--report <path>" before any --file: the file the record of the run
+    // goes to, read as a port name is (one word, or in double quotes).
+    bool reportOption = false;
+    juce::String reportPath;
 
     // Under --autoupdate, why the unattended start must not go ahead, naming the word as it
     // was typed; empty when nothing is wrong. Before any --file, a word that begins with "--"

@@ -35,29 +35,28 @@ juce::Array<int> portsWhere (const juce::StringArray& portNames, const std::func
 
     return ids;
 }
-} // namespace
 
-OutputPortChoice chooseOutputPort (const CommandLineOptions& options, const juce::StringArray& portNames)
+/** "; the ports are 1 "…", 2 "…"", or that there are none. */
+juce::String everyPortOf (const juce::StringArray& portNames)
 {
-    const auto everyPort = portNames.isEmpty() ? juce::String ("; there are no MIDI output ports")
-                                               : "; the ports are " + describePorts (portNames, allPorts (portNames));
+    return portNames.isEmpty() ? juce::String ("; there are no MIDI output ports")
+                               : "; the ports are " + describePorts (portNames, allPorts (portNames));
+}
 
-    if (!options.outputOption)
-    {
-        if (options.outputId <= portNames.size())
-            return { options.outputId, {} };
+OutputPortChoice choosePortById (int id, const juce::StringArray& portNames)
+{
+    if (id <= portNames.size())
+        return { id, {} };
 
-        return { options.outputId, "--outputid " + juce::String (options.outputId) + " names no port" + everyPort };
-    }
+    return { id, "--outputid " + juce::String (id) + " names no port" + everyPortOf (portNames) };
+}
 
+OutputPortChoice choosePortByName (const juce::String& name, const juce::StringArray& portNames)
+{
     const int noPort = portNames.size() + 1; // the selector's "(Disconnected)"
-    const auto& name = options.outputName;
-
-    if (options.outputIdGiven)
-        return { noPort, "give --output or --outputid, not both" + everyPort };
 
     if (name.isEmpty())
-        return { noPort, "--output needs a port name" + everyPort };
+        return { noPort, "--output needs a port name" + everyPortOf (portNames) };
 
     auto ids = portsWhere (portNames, [&] (const juce::String& port) { return port.equalsIgnoreCase (name); });
 
@@ -73,7 +72,98 @@ OutputPortChoice chooseOutputPort (const CommandLineOptions& options, const juce
                              " ports: " + describePorts (portNames, ids) };
 
     if (ids.isEmpty())
-        return { noPort, "no port is named " + name.quoted() + " or has it in its name" + everyPort };
+        return { noPort, "no port is named " + name.quoted() + " or has it in its name" + everyPortOf (portNames) };
 
     return { ids.getFirst(), {} };
+}
+} // namespace
+
+OutputPortChoice chooseOutputPort (const CommandLineOptions& options, const juce::StringArray& portNames)
+{
+    if (!options.outputOption)
+        return choosePortById (options.outputId, portNames);
+
+    if (options.outputIdGiven)
+        return { portNames.size() + 1, "give --output or --outputid, not both" + everyPortOf (portNames) };
+
+    return choosePortByName (options.outputName, portNames);
+}
+
+bool namesSeveralPedals (const CommandLineOptions& options)
+{
+    return options.outputNames.size() > 1 || options.outputIds.size() > 1 || !options.outputAllTexts.isEmpty();
+}
+
+OutputPortsChoice chooseOutputPorts (const CommandLineOptions& options, const juce::StringArray& portNames)
+{
+    OutputPortsChoice choice;
+    const auto byAll = !options.outputAllTexts.isEmpty();
+
+    if (byAll && (options.outputOption || options.outputIdGiven))
+    {
+        choice.problems.add ("give --output-all without --output or --outputid" + everyPortOf (portNames));
+        return choice;
+    }
+
+    // One pedal, or none named: the choice of the window, word for word.
+    if (!namesSeveralPedals (options))
+    {
+        const auto one = chooseOutputPort (options, portNames);
+
+        if (one.problem.isNotEmpty())
+            choice.problems.add (one.problem);
+        else
+            choice.ids.add (one.id);
+
+        return choice;
+    }
+
+    if (options.outputOption && options.outputIdGiven)
+    {
+        choice.problems.add ("give --output or --outputid, not both" + everyPortOf (portNames));
+        return choice;
+    }
+
+    juce::Array<int> named; // every naming's port, repeats included
+
+    const auto take = [&] (const OutputPortChoice& one)
+    {
+        if (one.problem.isNotEmpty())
+            choice.problems.add (one.problem);
+        else
+            named.add (one.id);
+    };
+
+    for (const auto& name : options.outputNames)
+        take (choosePortByName (name, portNames));
+
+    for (const auto id : options.outputIds)
+        take (choosePortById (id, portNames));
+
+    for (const auto& text : options.outputAllTexts)
+    {
+        const auto ids = portsWhere (portNames, [&] (const juce::String& port) { return port.containsIgnoreCase (text); });
+
+        if (text.isEmpty())
+            choice.problems.add ("--output-all needs a part of the ports' names" + everyPortOf (portNames));
+        else if (ids.isEmpty())
+            choice.problems.add ("--output-all " + text.quoted() + ": no port has it in its name" +
+                                 everyPortOf (portNames));
+        else
+            named.addArray (ids);
+    }
+
+    // A naming that fails stops the whole update: none of the others is chosen.
+    if (!choice.problems.isEmpty())
+        return choice;
+
+    for (const auto id : named)
+    {
+        if (!choice.ids.contains (id))
+            choice.ids.add (id);
+        else if (const auto twice = juce::String (id) + " " + portNames[id - 1].quoted(); !choice.namedTwice.contains (twice))
+            choice.namedTwice.add (twice);
+    }
+
+    return choice;
 }

@@ -11,5 +11,25 @@ struct OutputPortChoice
 
 /** By --output when it is given: the port whose name equals it, or else the only port whose
     name contains it, case ignored in both. Otherwise by --outputid. No port, more than one,
-    or both options at once choose nothing. Pure. */
+    or both options at once choose nothing. The first --output or --outputid alone is read:
+    the window updates one pedal. Pure. */
 OutputPortChoice chooseOutputPort (const CommandLineOptions& options, const juce::StringArray& portNames);
+
+/** The pedals of an unattended update: one port for each --output and each --outputid, by
+    the rules of chooseOutputPort, or every port whose name contains the text of an
+    --output-all (case ignored); port 1 when none of them is given. */
+struct OutputPortsChoice
+{
+    juce::Array<int> ids; // device ids, each once, in the order the command line names them
+    juce::StringArray problems; // why the update must not start, one for each naming that fails
+    juce::StringArray namedTwice; // a port named more than once, said once: it is one pedal
+};
+
+/** Several ways of naming pedals at once (--output with --outputid, or either with
+    --output-all) choose nothing. With a single --output or --outputid the choice and its
+    problem are chooseOutputPort's. Pure. */
+OutputPortsChoice chooseOutputPorts (const CommandLineOptions& options, const juce::StringArray& portNames);
+
+/** Whether the command line names more than one pedal, or names them by --output-all: an
+    update the window does not make. */
+bool namesSeveralPedals (const CommandLineOptions& options);

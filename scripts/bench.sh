@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds (Release) and runs the upload benchmark: the built-in
 # image through a virtual MIDI port at normal pace and at full speed (about 23 s), then the
-# whole unattended update by the app, in its window and without one (about 10 s), then what
-# the idle window costs over a minute (about 65 s).
+# whole unattended update by the app, in its window and without one (about 10 s), then 1, 4,
+# 8 and 16 pedals at once without a window (about 20 s), then what the idle window costs over
+# a minute (about 65 s).
 # Starts its own Xvfb for the window when there is no display.
 source "$(dirname "$0")/common.sh"
 
@@ -11,4 +12,5 @@ build "$ROOT/build/release" Release "" bench_upload Brellomat
 ensure_display
 "$ROOT/build/release/bench/bench_upload"
 "$ROOT/build/release/bench/bench_upload" app "$ROOT/build/release/$APP_BINARY_SUBPATH/Release/Brellomat"
+"$ROOT/build/release/bench/bench_upload" pedals "$ROOT/build/release/$APP_BINARY_SUBPATH/Release/Brellomat"
 "$ROOT/build/release/bench/bench_upload" idle "$ROOT/build/release/$APP_BINARY_SUBPATH/Release/Brellomat" 60

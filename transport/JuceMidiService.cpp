@@ -6,8 +6,22 @@
  #include "WinMmOutput.h"
 #endif
 
+#include <mutex>
+
 namespace
 {
+/** On Linux every MidiOutput of the process is a port of one ALSA sequencer client, whose
+    handle JUCE uses from whichever thread sends, without a lock, and which alsa-lib does not
+    guard: a SysEx event is copied, header and bytes, into the handle's one buffer before it
+    is written. Two upload threads sending at once (several pedals) then sent each other's
+    messages: one pedal got a message twice and another lost it. Every call of this service
+    into JUCE's MIDI devices takes this lock, so one of them at a time uses the client. */
+std::mutex& sequencerLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
 class JuceOutputPort : public MidiOutputPort
 {
 public:
@@ -15,9 +29,17 @@ public:
         : port (std::move (output))
     {
     }
+
+    ~JuceOutputPort() override
+    {
+        const std::lock_guard<std::mutex> guard (sequencerLock());
+        port = nullptr; // deletes its port of the shared client
+    }
+
     // JUCE reports nothing back: what it sends is taken to have gone.
     juce::Result sendMessageNow (const juce::MidiMessage& message) override
     {
+        const std::lock_guard<std::mutex> guard (sequencerLock());
         port->sendMessageNow (message);
         return juce::Result::ok();
     }
@@ -43,11 +65,13 @@ private:
 
 juce::Array<juce::MidiDeviceInfo> JuceMidiService::getOutputDevices()
 {
+    const std::lock_guard<std::mutex> guard (sequencerLock());
     return juce::MidiOutput::getAvailableDevices();
 }
 
 juce::Array<juce::MidiDeviceInfo> JuceMidiService::getInputDevices()
 {
+    const std::lock_guard<std::mutex> guard (sequencerLock());
     return juce::MidiInput::getAvailableDevices();
 }
 
@@ -70,7 +94,13 @@ std::unique_ptr<MidiOutputPort> JuceMidiService::openOutput (const juce::MidiDev
     return WinMmOutput::open (device, whyNot);
 #endif
 
-    if (auto output = juce::MidiOutput::openDevice (device.identifier))
+    std::unique_ptr<juce::MidiOutput> output;
+    {
+        const std::lock_guard<std::mutex> guard (sequencerLock());
+        output = juce::MidiOutput::openDevice (device.identifier);
+    }
+
+    if (output != nullptr)
         return std::make_unique<JuceOutputPort> (std::move (output));
 
     whyNot = "could not be opened";
@@ -83,7 +113,13 @@ std::unique_ptr<MidiInputPort> JuceMidiService::openInput (const juce::MidiDevic
     if (!getInputDevices().contains (device))
         return nullptr;
 
-    if (auto input = juce::MidiInput::openDevice (device.identifier, callback))
+    std::unique_ptr<juce::MidiInput> input;
+    {
+        const std::lock_guard<std::mutex> guard (sequencerLock());
+        input = juce::MidiInput::openDevice (device.identifier, callback);
+    }
+
+    if (input != nullptr)
         return std::make_unique<JuceInputPort> (std::move (input));
 
     return nullptr;

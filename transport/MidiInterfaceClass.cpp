@@ -221,6 +221,12 @@ void MidiInterfaceClass::openOutputDevice (int id)
     }
 }
 
+juce::MidiDeviceInfo MidiInterfaceClass::getOpenOutputDevice() const
+{
+    const juce::ScopedLock sl (outputLock);
+    return midiOutput != nullptr ? openOutputDeviceInfo : juce::MidiDeviceInfo();
+}
+
 juce::String MidiInterfaceClass::getOutputProblem() const
 {
     JUCE_ASSERT_MESSAGE_THREAD

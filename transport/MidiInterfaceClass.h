@@ -47,6 +47,13 @@ public:
     /** The output ports' names as listed at construction: id k names the port at index k - 1. */
     const juce::StringArray& getOutputNames() const noexcept { return outputDeviceNames; }
 
+    /** The output devices (name and the system's identifier) as listed at construction, by
+        the same index. */
+    const juce::Array<juce::MidiDeviceInfo>& getOutputDevices() const noexcept { return outputDevices; }
+
+    /** The device the output port now open was opened for, or an empty one when none is open. */
+    juce::MidiDeviceInfo getOpenOutputDevice() const;
+
     void comboBoxChanged (juce::ComboBox* box) override;
     void resized() override;
 

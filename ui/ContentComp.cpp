@@ -3,6 +3,7 @@
 #include "core/CommandLineOptions.h"
 #include "core/OutputPortChoice.h"
 #include "core/ProcessState.h"
+#include "core/UpdateRecord.h"
 #include "firmware/FirmwareFormFileClass.h"
 #include "firmware/OrbelundFirmwareClass.h"
 #include "ui/WindowColours.h"
@@ -99,13 +100,41 @@ ContentComp::ContentComp (MainWindow* owner, juce::String commandLine)
     // The unattended start, before the main window is shown. A command line it cannot be
     // sure of starts nothing: the user reads why and may pick a port. Nor does an
     // application asked to quit meanwhile (a stop signal while an alert above was up).
-    if (options.autoupdate && options.problem.isNotEmpty())
+    if (options.autoupdate)
     {
-        showAlert ({ juce::MessageBoxIconType::WarningIcon, juce::String(), options.problem });
+        // The window updates one pedal; several are the update without a window's.
+        if (options.problem.isNotEmpty())
+            startProblem = options.problem;
+        else if (namesSeveralPedals (options))
+            startProblem = "The window updates one pedal, and this command line names several (more than one "
+                           "--output or --outputid, or --output-all): add --no-window to update them all at once "
+                           "without a window";
+        else if (options.reportOption)
+            if (const auto why = UpdateRecord::whyNotWritable (UpdateRecord::reportFile (options.reportPath));
+                why.isNotEmpty())
+                startProblem = "--report " + options.reportPath.quoted() + " cannot be written: " + why;
+    }
+
+    if (options.autoupdate && startProblem.isNotEmpty())
+    {
+        showAlert ({ juce::MessageBoxIconType::WarningIcon, juce::String(), startProblem });
     }
     else if (options.autoupdate && !juce::MessageManager::getInstance()->hasStopMessageBeenSent())
     {
-        midiInterface->setOutputDevice (chooseOutputPort (options, midiInterface->getOutputNames()).id);
+        const auto choice = chooseOutputPort (options, midiInterface->getOutputNames());
+        midiInterface->setOutputDevice (choice.id);
+
+        if (choice.problem.isEmpty())
+        {
+            uploadPortId = choice.id;
+            uploadPort = midiInterface->getOutputDevices()[choice.id - 1];
+        }
+
+        const auto whyNotOpen = choice.problem.isNotEmpty() ? choice.problem : midiInterface->getOutputProblem();
+
+        if (whyNotOpen.isNotEmpty())
+            startProblem = "Please select an output device: " + whyNotOpen;
+
         buttonClicked (updateButton);
     }
 }
@@ -208,6 +237,8 @@ void ContentComp::buttonClicked (juce::Button* button)
             progress = 0.0;
             uploadStatusShown = true;
             followProgress (*progressBar);
+            uploadPort = midiInterface->getOpenOutputDevice();
+            uploadPortId = midiInterface->getOutputDevices().indexOf (uploadPort) + 1;
             protocol->Upload();
             updateButton->setEnabled (false);
         }

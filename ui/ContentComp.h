@@ -40,6 +40,13 @@ public:
     // --file named a file whose image is not in use: the built-in image goes out instead.
     bool fileNotUsed = false;
 
+    // For the record of an unattended update (--report): why its start did not go ahead
+    // (empty when it did), and the port of the last upload started, or before one started the
+    // port the command line chose, with its id in the selector (0: none).
+    juce::String startProblem;
+    juce::MidiDeviceInfo uploadPort;
+    int uploadPortId = 0;
+
 private:
     void applyConnectionRule (bool colourFirst);
     void showStatus();

@@ -40,6 +40,9 @@ void BasicSysexProtocolClass::Upload()
 
     uploadProgress = 0.0;
     completed = false;
+    failed = false;
+    uploadStart = juce::Time::currentTimeMillis();
+    uploadEnd = 0;
     setProgress (0.0);
     startThread (Priority::normal);
 }
@@ -82,6 +85,13 @@ void BasicSysexProtocolClass::exitSignalSent()
 void BasicSysexProtocolClass::run()
 {
     jassert (!juce::MessageManager::existsAndIsCurrentThread()); // it sleeps and takes the message-thread lock
+
+    // Whichever way the upload ends, its end is noted as the thread leaves.
+    struct NoteTheEnd
+    {
+        std::atomic<juce::int64>& end;
+        ~NoteTheEnd() { end = juce::Time::currentTimeMillis(); }
+    } noteTheEnd { uploadEnd };
 
     const juce::uint32 size = image->getSize();
     const unsigned char* const first = image->getCodePtr();
@@ -180,6 +190,7 @@ void BasicSysexProtocolClass::run()
 void BasicSysexProtocolClass::refuseImage (const juce::String& problem)
 {
     // Nothing was sent. The status says why.
+    failed = true;
     setProgressText ("Image not sent: " + problem);
     handBackToThePanel();
 }
@@ -216,6 +227,7 @@ void BasicSysexProtocolClass::fail (const juce::String& why)
         uploadProgress = 0.0;
     }
 
+    failed = true;
     setProgressText ("Update failed: " + why);
     handBackToThePanel();
 }

@@ -29,6 +29,16 @@ public:
     /** Whether the last upload started has sent every byte and completed. Any thread. */
     bool hasCompleted() const noexcept { return completed.load(); }
 
+    /** Whether the last upload started has stopped on a failure of its own (the image
+        refused, the device gone, a message that did not leave whole), which its status
+        text names; not when it was asked to exit. Any thread. */
+    bool hasFailed() const noexcept { return failed.load(); }
+
+    /** When the last upload started began and when its thread ended, by the system's clock
+        (milliseconds since 1970, UTC); 0 before it began and while it runs. Any thread. */
+    juce::int64 getUploadStart() const noexcept { return uploadStart.load(); }
+    juce::int64 getUploadEnd() const noexcept { return uploadEnd.load(); }
+
     /** The shortest pause after a message of this length, in whole milliseconds of the
         counter: n / 3 + 10, or 15 at full speed (more than 14). */
     static juce::uint32 pauseLimit (juce::uint32 messageLength, bool fullSpeed) noexcept;
@@ -68,6 +78,8 @@ private:
     juce::uint32 txTime = 0; // upload thread only
     juce::CriticalSection progressLock;
     std::atomic<bool> completed { false };
+    std::atomic<bool> failed { false };
+    std::atomic<juce::int64> uploadStart { 0 }, uploadEnd { 0 };
     Tally tally; // guarded by tallyLock
     juce::CriticalSection tallyLock;
 

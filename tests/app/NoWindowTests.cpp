@@ -1,4 +1,5 @@
 #include "support/AppRun.h"
+#include "support/FirmwareFile.h"
 #include "support/PseudoTerminal.h"
 #include "support/ReportLines.h"
 #include "support/StreamPair.h"
@@ -23,17 +24,6 @@ juce::StringArray linesOf (const std::string& text)
 {
     return juce::StringArray::fromLines (juce::String (text).trimEnd());
 }
-
-/** A firmware file in a folder of its own, removed afterwards. */
-struct FirmwareFile
-{
-    explicit FirmwareFile (const Bytes& bytes) { EXPECT_TRUE (file.replaceWithData (bytes.data(), bytes.size())); }
-
-    std::string path() const { return file.getFullPathName().toStdString(); }
-
-    TempFolder folder;
-    juce::File file = folder.file ("plinx.syx");
-};
 
 void expectNothingSent (const AppRun& run)
 {

@@ -133,6 +133,13 @@ TEST (UnattendedUpdate, CommandLineItCannotBeSureOfRaisesTheAlertAndStartsNothin
         { { "--autoupdate", "--outputid", "0x2" },
           "--outputid \"0x2\" is not a port id: give the port's id as a plain decimal number, as --list-ports prints "
           "it" },
+        // The window updates one pedal: several are for the update without a window.
+        { { "--autoupdate", "--output", "out 1", "--output", "out 2" },
+          "The window updates one pedal, and this command line names several (more than one --output or --outputid, "
+          "or --output-all): add --no-window to update them all at once without a window" },
+        { { "--autoupdate", "--output-all", "out" },
+          "The window updates one pedal, and this command line names several (more than one --output or --outputid, "
+          "or --output-all): add --no-window to update them all at once without a window" },
     };
 
     for (const auto& c : cases)

@@ -92,7 +92,7 @@ TEST (CommandLineOptions, RefusesAWordThatIsNoOptionAndAnIdThatIsNotAPlainNumber
         { "--autoupdate \"--outputid 2\"",
           "\"--outputid 2\" is not an option of Brellomat; did you mean --outputid?" }, // one argument
         { "--autoupdate --verbose",
-          "\"--verbose\" is not an option of Brellomat; the options are --autoupdate, --outputid, --output, --no-window, --inputid, --file, --list-ports, --help" },
+          "\"--verbose\" is not an option of Brellomat; the options are --autoupdate, --outputid, --output, --output-all, --no-window, --report, --inputid, --file, --list-ports, --help" },
         { "--autoupdate --outputid 0x2", "--outputid \"0x2\"" + howToGiveIt },
         { "--autoupdate --outputid \" 2\"", "--outputid \" 2\"" + howToGiveIt }, // a blank in the argument
         { "--autoupdate --outputid 2x", "--outputid \"2x\"" + howToGiveIt },
@@ -346,4 +346,54 @@ TEST (CommandLineOptions, ReadmeListsExactlyTheTableOptions)
     for (const auto& spelling : inReadme)
         EXPECT_EQ (inTable.count (spelling), 1u)
             << spelling << " is in the README's table of options but not in the program's";
+}
+
+TEST (CommandLineOptions, ReadsEveryPedalNamedAndTheReport)
+{
+    struct Case
+    {
+        const char* commandLine; // as JUCE joins the arguments
+        juce::StringArray names;
+        std::vector<int> ids;
+        juce::StringArray allTexts;
+        const char* reportPath; // nullptr: no --report
+        const char* problem = "";
+    };
+
+    const Case cases[] = {
+        { "--autoupdate --output A --output \"Virtual Out 2\"", { "A", "Virtual Out 2" }, {}, {}, nullptr },
+        { "--autoupdate --outputid 3 --OUTPUTID 1 --outputid 0", {}, { 3, 1, 1 }, {}, nullptr },
+        { "--autoupdate --output-all plinx", {}, {}, { "plinx" }, nullptr },
+        { "--autoupdate --Output-All \"Plinx MIDI\" --output-all orb", {}, {}, { "Plinx MIDI", "orb" }, nullptr },
+        { "--autoupdate --output-all", {}, {}, { "" }, nullptr }, // no text: the choice says so
+        { "--autoupdate --output-all --output A", {}, {}, { "--output" }, nullptr }, // "A" is no option word
+        { "--autoupdate --output A --report r.json --file fw.syx", { "A" }, {}, {}, "r.json" },
+        { "--autoupdate --report \"/tmp/Plinx records/r.json\"", {}, {}, {}, "/tmp/Plinx records/r.json" },
+        { "--autoupdate --report --output", {}, {}, {}, "--output" }, // a path is never taken for an option
+        { "--autoupdate --file fw.syx --report r.json", {}, {}, {}, nullptr }, // part of the file's path
+        { "--autoupdate --report", {}, {}, {}, "",
+          "--report without a path: give the file to write the report to, before --file" },
+        { "--autoupdate --report a.json --report b.json", {}, {}, {}, "", // no record at all
+          "--report is given more than once: give one file for the report" },
+        { "--autoupdate --outputid 2 --outputid 0x3", {}, { 2 }, {}, nullptr,
+          "--outputid \"0x3\" is not a port id: give the port's id as a plain decimal number, as --list-ports "
+          "prints it" },
+        { "--output A --output B --report r.json", {}, {}, {}, nullptr }, // no effect without --autoupdate
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto options = readCommandLine (c.commandLine);
+        EXPECT_EQ (options.outputNames, c.names) << c.commandLine;
+        EXPECT_EQ (std::vector<int> (options.outputIds.begin(), options.outputIds.end()), c.ids) << c.commandLine;
+        EXPECT_EQ (options.outputAllTexts, c.allTexts) << c.commandLine;
+        EXPECT_EQ (options.reportOption, c.reportPath != nullptr) << c.commandLine;
+        EXPECT_EQ (options.reportPath, c.reportPath != nullptr ? c.reportPath : "") << c.commandLine;
+        EXPECT_EQ (options.problem, c.problem) << c.commandLine;
+
+        // The first of each is the one pedal the window and the one-pedal update read.
+        EXPECT_EQ (options.outputOption, !c.names.isEmpty()) << c.commandLine;
+        EXPECT_EQ (options.outputName, c.names[0]) << c.commandLine;
+        EXPECT_EQ (options.outputId, c.ids.empty() ? 1 : c.ids.front()) << c.commandLine;
+    }
 }

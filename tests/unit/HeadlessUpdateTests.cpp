@@ -1,6 +1,7 @@
 #include "app/HeadlessUpdate.h"
 #include "firmware/OrbelundFirmwareClass.h"
 #include "support/ReportLines.h"
+#include "support/TempFolder.h"
 #include "support/UploadRig.h"
 
 #include <gtest/gtest.h>
@@ -86,4 +87,170 @@ TEST (HeadlessUpdate, SaysWhenNoMessageHasGoneOutForLongAndWhenItMovesAgain)
     ASSERT_GE (stalled, 0) << lines.joinIntoString ("\n");
     EXPECT_EQ (lines[stalled + 1], "Brellomat: moving again");
     EXPECT_EQ (rig.ports.service.sentTo (0).size(), 297u);
+}
+
+namespace
+{
+juce::StringArray linesNaming (const juce::StringArray& lines, const juce::String& label)
+{
+    juce::StringArray named;
+
+    for (const auto& line : lines)
+        if (line.startsWith ("Brellomat: " + label + ": "))
+            named.add (line.fromFirstOccurrenceOf (label + ": ", false, false));
+
+    return named;
+}
+
+const juce::String pedalLabels[] = { "1 \"Virtual Out 1\"", "2 \"Virtual Out 2\"", "3 \"Virtual Out 3\"" };
+} // namespace
+
+TEST (HeadlessUpdate, SeveralPedalsAtOnceEachWithLinesOfItsOwnAndATable)
+{
+    TempFolder folder;
+    const auto record = folder.file ("record.json");
+    HeadlessRig rig ("--autoupdate --output-all virtual --report " + record.getFullPathName().quoted());
+
+    // Port 3 takes nothing more from the 60th message sent to any port on.
+    std::atomic<int> sends { 0 };
+    rig.ports.service.onSend = [&]
+    {
+        if (++sends == 60)
+            rig.ports.service.refuseSends (2, "Input/output error");
+    };
+
+    ASSERT_EQ (rig.runToTheEnd(), 1);
+
+    const auto image = builtInImage();
+    EXPECT_EQ (joined (rig.ports.service.sentTo (0)), image);
+    EXPECT_EQ (joined (rig.ports.service.sentTo (1)), image);
+    const auto failedAfter = rig.ports.service.sentTo (2).size();
+    ASSERT_LT (failedAfter, 297u);
+    const auto bytesBeforeTheFailure = joined (rig.ports.service.sentTo (2));
+    EXPECT_EQ (bytesBeforeTheFailure, Bytes (image.begin(), image.begin() + (long) bytesBeforeTheFailure.size()));
+
+    const auto lines = rig.report.lines();
+    ASSERT_GE (lines.size(), 1);
+    EXPECT_EQ (lines[0], "Brellomat: updating 3 pedals at once with Plinx version 1.1.01 - R353: " +
+                             juce::StringArray (pedalLabels, 3).joinIntoString (", "));
+
+    for (int k = 0; k < 3; ++k)
+    {
+        SCOPED_TRACE (pedalLabels[k]);
+        const auto own = linesNaming (lines, pedalLabels[k]);
+        ASSERT_GE (own.size(), 2) << lines.joinIntoString ("\n");
+        EXPECT_EQ (own[0], "sending Plinx version 1.1.01 - R353: 297 messages, 47,218 bytes at full speed (15 ms "
+                           "after each message), about 0:04");
+
+        // A line at each further tenth, in order.
+        int tenths = 0;
+
+        for (int i = 1; i < own.size() - 1; ++i)
+        {
+            const auto percent = own[i].trim().getIntValue();
+            EXPECT_GT (percent / 10, tenths) << own[i];
+            tenths = percent / 10;
+        }
+
+        const auto sent = juce::String (k < 2 ? 297 : (int) failedAfter);
+        EXPECT_EQ (own[own.size() - 1], k < 2 ? "Update completed: 297 of 297 messages, 47,218 bytes in " +
+                                                    own[own.size() - 1].fromLastOccurrenceOf ("bytes in ", false, false)
+                                              : "error: Update failed: message " + juce::String (failedAfter + 1) +
+                                                    " of 297 did not reach the MIDI port (Input/output error)");
+    }
+
+    // Every line names its pedal but the opening one, the table and the record's.
+    const auto table = lines.indexOf ("Brellomat: 3 pedals: 2 completed, 1 failed");
+    ASSERT_GT (table, 0) << lines.joinIntoString ("\n");
+
+    for (int i = 1; i < table; ++i)
+        EXPECT_TRUE (lines[i].startsWith ("Brellomat: 1 \"") || lines[i].startsWith ("Brellomat: 2 \"")
+                     || lines[i].startsWith ("Brellomat: 3 \""))
+            << lines[i];
+
+    EXPECT_TRUE (lines[table + 1].startsWith ("Brellomat: pedal              result     messages  bytes")) << lines[table + 1];
+    EXPECT_TRUE (lines[table + 2].startsWith ("Brellomat: 1 \"Virtual Out 1\"  completed  297/297   47,218/47,218  "));
+    EXPECT_TRUE (lines[table + 4].startsWith ("Brellomat: 3 \"Virtual Out 3\"  failed     " + juce::String (failedAfter)
+                                              + "/297"));
+    EXPECT_TRUE (lines[table + 4].endsWith ("  message " + juce::String (failedAfter + 1) +
+                                            " of 297 did not reach the MIDI port (Input/output error)"))
+        << lines[table + 4];
+    EXPECT_EQ (lines[lines.size() - 1], "Brellomat: report written to " + record.getFullPathName());
+
+    // The record says the same.
+    const auto json = juce::JSON::parse (record);
+    ASSERT_TRUE (json.isObject()) << record.loadFileAsString();
+    const auto* pedals = json["pedals"].getArray();
+    ASSERT_NE (pedals, nullptr);
+    ASSERT_EQ (pedals->size(), 3);
+
+    for (int k = 0; k < 3; ++k)
+    {
+        const auto& pedal = (*pedals)[k];
+        const auto sent = rig.ports.service.sentTo (k);
+        EXPECT_EQ (pedal["identifier"].toString(), "virtual-out-" + juce::String (k + 1));
+        EXPECT_EQ ((juce::int64) pedal["messagesSent"], (juce::int64) sent.size());
+        EXPECT_EQ ((juce::int64) pedal["bytesSent"], (juce::int64) joined (sent).size());
+        EXPECT_EQ (pedal["result"].toString(), k < 2 ? "completed" : "failed");
+    }
+
+    EXPECT_EQ (json["result"].toString(), "failed");
+    EXPECT_EQ ((int) json["exitStatus"], 1);
+}
+
+TEST (HeadlessUpdate, AnInterruptionStopsEveryPedalAfterItsMessageInProgress)
+{
+    HeadlessRig rig ("--autoupdate --outputid 1 --outputid 2 --outputid 3");
+    ASSERT_TRUE (rig.update.start());
+
+    ASSERT_TRUE (pumpMessagesUntil (
+        [&]
+        {
+            for (int k = 0; k < 3; ++k)
+                if (rig.ports.service.sentTo (k).size() < 50)
+                    return false;
+
+            return true;
+        },
+        60000));
+
+    rig.update.interrupt (2); // SIGINT
+    EXPECT_EQ (rig.update.finish(), 128 + 2);
+
+    const auto image = builtInImage();
+    const auto lines = rig.report.lines();
+
+    for (int k = 0; k < 3; ++k)
+    {
+        SCOPED_TRACE (pedalLabels[k]);
+        const auto sent = rig.ports.service.sentTo (k);
+        const auto bytes = joined (sent);
+        ASSERT_LT (sent.size(), 297u);
+        EXPECT_EQ (bytes, Bytes (image.begin(), image.begin() + (long) bytes.size())); // whole messages
+
+        const auto own = linesNaming (lines, pedalLabels[k]);
+        ASSERT_FALSE (own.isEmpty());
+        EXPECT_EQ (own[own.size() - 1], "interrupted by SIGINT after " + juce::String ((int) sent.size()) +
+                                            " of 297 messages, each sent whole; nothing more was sent");
+    }
+
+    EXPECT_TRUE (lines.contains ("Brellomat: 3 pedals: 3 interrupted")) << lines.joinIntoString ("\n");
+}
+
+TEST (HeadlessUpdate, APortThatDoesNotOpenLeavesItsPedalNotStartedAndTheOthersGoOn)
+{
+    HeadlessRig rig ("--autoupdate --output \"Virtual Out 1\" --output \"Virtual Out 2\"");
+    rig.ports.service.failToOpenOutput (0, "is in use by another program: close it, then pick the port again");
+
+    ASSERT_EQ (rig.runToTheEnd(), 1);
+    EXPECT_TRUE (rig.ports.service.sentTo (0).empty());
+    EXPECT_EQ (joined (rig.ports.service.sentTo (1)), builtInImage());
+
+    const auto lines = rig.report.lines();
+    const juce::String why = "The MIDI port \"Virtual Out 1\" is in use by another program: close it, then pick the "
+                             "port again";
+    EXPECT_EQ (lines[1], "Brellomat: 1 \"Virtual Out 1\": error: not started: " + why);
+    EXPECT_TRUE (lines.contains ("Brellomat: 2 pedals: 1 completed, 1 not-started")) << lines.joinIntoString ("\n");
+    EXPECT_TRUE (lines.contains ("Brellomat: 1 \"Virtual Out 1\"  not-started  0/297     0/47,218       -      " + why))
+        << lines.joinIntoString ("\n");
 }

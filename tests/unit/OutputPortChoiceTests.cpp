@@ -52,3 +52,76 @@ TEST (OutputPortChoice, NoPortsAtAll)
         EXPECT_TRUE (choice.problem.endsWith ("; there are no MIDI output ports")) << choice.problem;
     }
 }
+
+TEST (OutputPortChoice, SeveralPedals)
+{
+    const juce::StringArray ports { "Plinx MIDI 1", "Plinx MIDI 2", "Midi Through", "PLINX MIDI 3", "Orbelund" };
+    const juce::String everyPort = "; the ports are 1 \"Plinx MIDI 1\", 2 \"Plinx MIDI 2\", 3 \"Midi Through\", "
+                                   "4 \"PLINX MIDI 3\", 5 \"Orbelund\"";
+
+    struct Case
+    {
+        const char* commandLine;
+        std::vector<int> ids;
+        juce::StringArray problems;
+        juce::StringArray namedTwice;
+    };
+
+    const Case cases[] = {
+        // A single naming is the window's choice, word for word.
+        { "--autoupdate", { 1 }, {}, {} },
+        { "--autoupdate --output orbelund", { 5 }, {}, {} },
+        { "--autoupdate --output plinx", {},
+          { "\"plinx\" is in the names of 3 ports: 1 \"Plinx MIDI 1\", 2 \"Plinx MIDI 2\", 4 \"PLINX MIDI 3\"" }, {} },
+        { "--autoupdate --output \"midi 2\" --output through", { 2, 3 }, {}, {} },
+        { "--autoupdate --outputid 4 --outputid 1", { 4, 1 }, {}, {} },
+        { "--autoupdate --output-all plinx", { 1, 2, 4 }, {}, {} }, // case ignored
+        { "--autoupdate --output-all \"MIDI 1\" --output-all orb", { 1, 5 }, {}, {} },
+        // Each naming that finds no port is told; nothing is chosen then.
+        { "--autoupdate --output-all Plinx --output-all Korvalt", {},
+          { "--output-all \"Korvalt\": no port has it in its name" + everyPort }, {} },
+        { "--autoupdate --output-all \"\"", {}, { "--output-all needs a part of the ports' names" + everyPort }, {} },
+        { "--autoupdate --output orbelund --output plinx --output Korvalt", {},
+          { "\"plinx\" is in the names of 3 ports: 1 \"Plinx MIDI 1\", 2 \"Plinx MIDI 2\", 4 \"PLINX MIDI 3\"",
+            "no port is named \"Korvalt\" or has it in its name" + everyPort },
+          {} },
+        { "--autoupdate --outputid 2 --outputid 9", {}, { "--outputid 9 names no port" + everyPort }, {} },
+        // One way of naming the pedals at a time.
+        { "--autoupdate --output orbelund --outputid 1 --outputid 2", {},
+          { "give --output or --outputid, not both" + everyPort }, {} },
+        { "--autoupdate --output-all plinx --output orbelund", {},
+          { "give --output-all without --output or --outputid" + everyPort }, {} },
+        { "--autoupdate --output-all plinx --outputid 3", {},
+          { "give --output-all without --output or --outputid" + everyPort }, {} },
+        // A port named twice is one pedal, and said once however often it is named.
+        { "--autoupdate --output \"Plinx MIDI 2\" --output \"midi 2\" --output orb --output \"MIDI 2\"", { 2, 5 }, {},
+          { "2 \"Plinx MIDI 2\"" } },
+        { "--autoupdate --outputid 2 --outputid 2", { 2 }, {}, { "2 \"Plinx MIDI 2\"" } },
+        { "--autoupdate --output-all plinx --output-all \"midi 3\" --output-all 1", { 1, 2, 4 }, {},
+          { "4 \"PLINX MIDI 3\"", "1 \"Plinx MIDI 1\"" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto choice = chooseOutputPorts (readCommandLine (c.commandLine), ports);
+        EXPECT_EQ (std::vector<int> (choice.ids.begin(), choice.ids.end()), c.ids) << c.commandLine;
+        EXPECT_EQ (choice.problems.joinIntoString ("\n"), c.problems.joinIntoString ("\n")) << c.commandLine;
+        EXPECT_EQ (choice.namedTwice.joinIntoString ("\n"), c.namedTwice.joinIntoString ("\n")) << c.commandLine;
+    }
+}
+
+TEST (OutputPortChoice, TheWindowUpdatesOnePedal)
+{
+    const std::pair<const char*, bool> cases[] = {
+        { "--autoupdate", false },
+        { "--autoupdate --output a", false },
+        { "--autoupdate --outputid 2", false },
+        { "--autoupdate --output a --output b", true },
+        { "--autoupdate --output a --output a", true }, // the same one twice is still said to be two
+        { "--autoupdate --outputid 2 --outputid 3", true },
+        { "--autoupdate --output-all plinx", true }, // however many ports it finds
+    };
+
+    for (const auto& [commandLine, several] : cases)
+        EXPECT_EQ (namesSeveralPedals (readCommandLine (commandLine)), several) << commandLine;
+}

@@ -223,3 +223,27 @@ TEST (UploadReport, TimeLeftFollowsTheRateMeasuredSoFar)
         EXPECT_TRUE (line.endsWith (c.left)) << c.what << ": " << line;
     }
 }
+
+TEST (UploadReport, ALabelledReportNamesItsPedalOnEveryLine)
+{
+    const juce::String label = "2 \"Plinx MIDI 2\"";
+    UploadReport report (false, true, start, label);
+
+    EXPECT_EQ (report.begin ("Plinx version 1.1.01 - R353", "Plinx MIDI 2", builtInAfter (0, start)),
+               "Brellomat: 2 \"Plinx MIDI 2\": sending Plinx version 1.1.01 - R353: 297 messages, 47,218 bytes at "
+               "full speed (15 ms after each message), about 0:04\n");
+    EXPECT_EQ (report.update (builtInAfter (31, start + 515), start + 520),
+               "Brellomat: 2 \"Plinx MIDI 2\":  10%   31/297 messages, 4,809 of 47,218 bytes after 0.5 s\n");
+    EXPECT_EQ (report.update (builtInAfter (31, start + 515), start + 2600),
+               "Brellomat: 2 \"Plinx MIDI 2\": STALLED: no message for 0:02 after message 31 of 297\n");
+    EXPECT_EQ (report.update (builtInAfter (120, start + 2700), start + 2705),
+               "Brellomat: 2 \"Plinx MIDI 2\": moving again\n"
+               "Brellomat: 2 \"Plinx MIDI 2\":  40%  120/297 messages, 19,049 of 47,218 bytes after 2.7 s\n");
+    EXPECT_EQ (report.end ("Update completed"), "Brellomat: 2 \"Plinx MIDI 2\": Update completed\n");
+
+    // The line drawn in place is the same with a label or without: the caller puts the label before it.
+    UploadReport onTerminal (true, true, start, label);
+    onTerminal.setTerminalColumns (40);
+    EXPECT_EQ (onTerminal.terminalLine (builtInAfter (101, start + 1500), start + 1505),
+               "[###---------]  33%  101/297  0:02 left");
+}
