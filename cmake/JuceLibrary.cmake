@@ -5,6 +5,7 @@ add_library(brellomat_juce STATIC)
 target_link_libraries(brellomat_juce
     PRIVATE
         juce::juce_core
+        juce::juce_cryptography
         juce::juce_events
         juce::juce_data_structures
         juce::juce_graphics
