@@ -44,7 +44,7 @@ Application::~Application() = default;
 void Application::initialise (const juce::String& commandLine)
 {
     initialised = true;
-    const auto options = readCommandLine (commandLine);
+    options = readCommandLine (commandLine);
     const auto noWindow = options.noWindow ? juce::String ("--no-window") : whyNoDisplay();
 
     if (noWindow.isNotEmpty())
@@ -123,9 +123,8 @@ void Application::shutdown()
         setApplicationReturnValue (!mainWindow->updateCompleted() ? 1 : mainWindow->fileNotUsed() ? 2 : 0);
 
     // The window's unattended update keeps its record too, however it ended.
-    if (const auto options = readCommandLine (getCommandLineParameters());
-        initialised && headlessUpdate == nullptr && options.autoupdate && options.reportOption)
-        setApplicationReturnValue (writeWindowRecord (options, getApplicationReturnValue()));
+    if (initialised && headlessUpdate == nullptr && options.autoupdate && options.reportOption)
+        setApplicationReturnValue (writeWindowRecord (getApplicationReturnValue()));
 
     if (headlessUpdate != nullptr)
         setApplicationReturnValue (headlessUpdate->finish());
@@ -136,7 +135,7 @@ void Application::shutdown()
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 }
 
-int Application::writeWindowRecord (const CommandLineOptions& options, int status)
+int Application::writeWindowRecord (int status)
 {
     UpdateRecord record;
     record.form = "window";

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/CommandLineOptions.h"
 #include "ui/WindowLookAndFeel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -7,7 +8,6 @@
 class HeadlessUpdate;
 class MainWindow;
 class StopSignalWatch;
-struct CommandLineOptions;
 
 /** The JUCE application object: one instance per machine, one main window, or under
     --autoupdate without a display (or with --no-window) the update without a window. */
@@ -27,13 +27,14 @@ public:
 private:
     void startWithoutWindow (const CommandLineOptions& options);
     void refuseToStart (const juce::String& why);
-    int writeWindowRecord (const CommandLineOptions& options, int status);
+    int writeWindowRecord (int status);
 
     WindowLookAndFeel lookAndFeel;
     std::unique_ptr<MainWindow> mainWindow; // null before initialise and after shutdown
     std::unique_ptr<HeadlessUpdate> headlessUpdate; // in place of the window, or null
     std::unique_ptr<StopSignalWatch> stopSignalWatch;
     bool initialised = false; // false for a second instance, which JUCE ends before initialise
+    CommandLineOptions options; // as initialise read them
     const juce::int64 runStart = juce::Time::currentTimeMillis(); // for the record of the run
     int windowStoppedBy = 0; // the stop signal that closed the window, or 0
 

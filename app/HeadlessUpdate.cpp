@@ -273,10 +273,7 @@ int HeadlessUpdate::closeReport()
     write (pedal.progress (juce::Time::getMillisecondCounter(), onTerminal ? terminalColumns (reportFile) : 0));
     write (pedal.closing (interruption()));
 
-    if (pedal.hasCompleted())
-        return 0;
-
-    return interruptedBy != 0 ? 128 + interruptedBy : 1;
+    return statusFor (pedal.hasCompleted());
 }
 
 int HeadlessUpdate::closeSeveral()
@@ -310,7 +307,11 @@ int HeadlessUpdate::closeSeveral()
         rows.push_back (pedal->record (interruption(), imageSent()));
 
     write (pedalTable (rows));
+    return statusFor (allCompleted);
+}
 
+int HeadlessUpdate::statusFor (bool allCompleted) const
+{
     if (allCompleted)
         return 0;
 

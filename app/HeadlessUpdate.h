@@ -60,6 +60,7 @@ private:
     void timerCallback() override;
     int closeReport();
     int closeSeveral();
+    int statusFor (bool allCompleted) const; // 0, 128 + the stop signal, or 1
     void reportProgress();
     void drawBoard();
     int writeRecord (int status);

@@ -148,9 +148,7 @@ juce::String PedalUpload::outcome (const juce::String& interruption) const
 
     // An upload that failed before the stop signal came says why it failed.
     if (interruption.isNotEmpty() && !protocol->hasFailed())
-        return tally.messagesSent == 0
-                   ? interruption + " before anything was sent"
-                   : interruption + " after " + howFar (tally) + ", each sent whole; nothing more was sent";
+        return interruptedAfter (interruption, tally) + (tally.messagesSent == 0 ? "" : "; nothing more was sent");
 
     return "error: " + protocol->getProgressText();
 }
