@@ -403,7 +403,8 @@ TEST_P (PortChangeBeforeTheChoice, FirmwareGoesToThePortOfThatNameOrNowhere)
 
     EXPECT_EQ (app.standardError().find ("alert"), std::string::npos) << app.standardError();
     pressCloseButton (window);
-    EXPECT_EQ (app.waitForExit (120000), std::optional<int> (0));
+    EXPECT_EQ (app.waitForExit (120000), std::optional<int> (0))
+        << (isViewable (window) ? "the window stayed; " : "the window went; ") << app.state();
 }
 
 INSTANTIATE_TEST_SUITE_P (Pedals, PortChangeBeforeTheChoice, testing::ValuesIn (portChanges),

@@ -189,10 +189,20 @@ std::string AppProcess::state()
         return "never started: " + startProblem;
 
     if (isRunning())
-        return "still running (pid " + std::to_string (pid) + ")";
+        return "still running (pid " + std::to_string (pid) + "), its threads:\n" + threads() +
+               "its standard error:\n" + standardError();
 
     return "ended with status " + std::to_string (exitStatus.value_or (-1)) + "; its standard error:\n" +
            standardError();
+}
+
+std::string AppProcess::threads() const
+{
+    // Where each thread waits, for a process that should have ended: its name, its state and
+    // the kernel function it sleeps in.
+    return runCommand ("for t in /proc/" + std::to_string (pid) + "/task/*; do "
+                       "echo \"  $(cat $t/comm) $(awk '{print $3}' $t/stat) $(cat $t/wchan)\"; done 2>/dev/null") +
+           "\n";
 }
 
 std::vector<std::string> launcherHeldToFilePermissions()

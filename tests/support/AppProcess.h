@@ -57,6 +57,10 @@ public:
         it wrote to standard error (an app without a display says so there). */
     std::string state();
 
+    /** Each of its threads while it runs, one a line: name, state and where in the kernel it
+        waits. */
+    std::string threads() const;
+
 private:
     std::string startProblem; // empty once started
     pid_t pid = -1;

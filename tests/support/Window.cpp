@@ -122,9 +122,24 @@ std::string windowSize (const std::string& window)
     return runCommand ("xwininfo -id " + window + " | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w \"x\" h}'");
 }
 
+bool isViewable (const std::string& window)
+{
+    // A window that has gone makes xwininfo fail, which reads as not viewable.
+    return runCommand ("xwininfo -id " + window + " 2>/dev/null | grep -c IsViewable") != "0";
+}
+
 void pressCloseButton (const std::string& window)
 {
-    clickAt (window, "close_button");
+    // A press that was taken quits the app, which takes the window off the display; a slow
+    // machine now and then loses a click, so the button is pressed again while it stays.
+    // A press that comes while the app is already quitting changes nothing.
+    for (int press = 0; press < 3; ++press)
+    {
+        clickAt (window, "close_button");
+
+        if (waitUntil ([&] { return !isViewable (window); }, 15000))
+            return;
+    }
 }
 
 void pressUpdateButton (const std::string& window)

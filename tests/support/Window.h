@@ -35,9 +35,15 @@ std::string windowTitle (const std::string& window);
 /** The window's size as "<width>x<height>". */
 std::string windowSize (const std::string& window);
 
-/** Clicks on the main window: its close button, the update button, the help button, or
-    port k in the output selector's list (opened first). */
+/** Clicks the main window's close button, again while the window stays on the display
+    (a lost click), three times at most. */
 void pressCloseButton (const std::string& window);
+
+/** Whether the window is there and mapped. */
+bool isViewable (const std::string& window);
+
+/** Clicks on the main window: the update button, the help button, or port k in the output
+    selector's list (opened first). */
 void pressUpdateButton (const std::string& window);
 void pressHelpButton (const std::string& window);
 
