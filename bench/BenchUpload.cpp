@@ -78,9 +78,42 @@ double percentile (std::vector<double> values, double fraction)
     return values[index];
 }
 
+struct CapturedMessage
+{
+    juce::int64 microseconds;
+    std::vector<juce::uint8> bytes;
+};
+
+/** The messages a virtual port recorded in its capture file (see VirtualMidiService). */
+std::vector<CapturedMessage> readCapture (const juce::File& file)
+{
+    juce::StringArray lines;
+    lines.addLines (file.loadFileAsString());
+    std::vector<CapturedMessage> messages;
+
+    for (const auto& line : lines)
+    {
+        const auto fields = juce::StringArray::fromTokens (line, "\t", "");
+
+        if (fields.size() != 3)
+            continue;
+
+        CapturedMessage message { fields[0].getLargeIntValue(), {} };
+
+        for (const auto& hex : juce::StringArray::fromTokens (fields[2], " ", ""))
+            message.bytes.push_back ((juce::uint8) hex.getHexValue32());
+
+        messages.push_back (std::move (message));
+    }
+
+    return messages;
+}
+
 bool runOnePace (bool fullSpeed)
 {
-    VirtualMidiService service (1, 0);
+    const auto capture = juce::File::createTempFile ("capture");
+    capture.createDirectory();
+    VirtualMidiService service (1, 0, capture);
     const MidiService::ScopedOverride useVirtualPorts (service);
 
     MidiInterfaceClass transport (true, false);
@@ -111,7 +144,8 @@ bool runOnePace (bool fullSpeed)
     const auto wallMs = wallEnd - wallStart;
     const auto cpuMs = cpuEnd - cpuStart;
 
-    const auto sent = service.sentTo (0);
+    const auto sent = readCapture (capture.getChildFile ("out-1.tsv"));
+    capture.deleteRecursively();
     double floorMs = 0;
     int early = 0;
     std::vector<double> overMs;
@@ -333,37 +367,6 @@ int threadCount (pid_t pid)
             return line.fromFirstOccurrenceOf (":", false, false).trim().getIntValue();
 
     return 0;
-}
-
-struct CapturedMessage
-{
-    juce::int64 microseconds;
-    std::vector<juce::uint8> bytes;
-};
-
-/** The messages a virtual port recorded in its capture file (see VirtualMidiService). */
-std::vector<CapturedMessage> readCapture (const juce::File& file)
-{
-    juce::StringArray lines;
-    lines.addLines (file.loadFileAsString());
-    std::vector<CapturedMessage> messages;
-
-    for (const auto& line : lines)
-    {
-        const auto fields = juce::StringArray::fromTokens (line, "\t", "");
-
-        if (fields.size() != 3)
-            continue;
-
-        CapturedMessage message { fields[0].getLargeIntValue(), {} };
-
-        for (const auto& hex : juce::StringArray::fromTokens (fields[2], " ", ""))
-            message.bytes.push_back ((juce::uint8) hex.getHexValue32());
-
-        messages.push_back (std::move (message));
-    }
-
-    return messages;
 }
 
 /** One run of the update without a window to this many pedals at once; its wall time, or

@@ -31,7 +31,7 @@ public:
     the very device that was listed, never for whatever now stands at its place in the list,
     so a device plugged in or out meanwhile cannot receive what was meant for another.
     The real service (JUCE's MidiOutput and MidiInput) is the default; BRELLOMAT_VIRTUAL_MIDI
-    =N[,M] puts recording virtual ports in its place for the whole process (see
+    =N[,M] puts virtual ports in its place for the whole process (see
     VirtualMidiService).
 */
 class MidiService

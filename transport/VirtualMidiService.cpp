@@ -1,7 +1,7 @@
 #include "VirtualMidiService.h"
 
+#include <chrono>
 #include <cstdio>
-#include <deque>
 
 struct VirtualMidiService::Output
 {
@@ -10,12 +10,8 @@ struct VirtualMidiService::Output
     juce::File captureFile;
 
     std::mutex lock; // guards everything below
-    std::vector<SentMessage> sent;
     FILE* capture = nullptr;
-    bool failsToOpen = false;
-    juce::String whyNotOpened;
     bool unplugged = false;
-    juce::String refusal; // sends fail with this, when set
 
     ~Output()
     {
@@ -23,44 +19,24 @@ struct VirtualMidiService::Output
             std::fclose (capture);
     }
 
-    juce::Result record (const juce::MidiMessage& message)
+    void writeCaptureLine (const juce::MidiMessage& message, juce::int64 microseconds)
     {
-        const auto* data = message.getRawData();
-        SentMessage entry { nowMicroseconds(), { data, data + message.getRawDataSize() } };
-
-        const std::lock_guard<std::mutex> guard (lock);
-
-        if (unplugged)
-            return juce::Result::fail ("No such device");
-
-        if (refusal.isNotEmpty())
-            return juce::Result::fail (refusal);
-
         if (captureFile != juce::File() && capture == nullptr)
             capture = std::fopen (captureFile.getFullPathName().toRawUTF8(), "a");
 
-        if (capture != nullptr)
-        {
-            std::fprintf (capture, "%lld\t%d\t", (long long) entry.microseconds, (int) entry.bytes.size());
+        if (capture == nullptr)
+            return;
 
-            for (size_t i = 0; i < entry.bytes.size(); ++i)
-                std::fprintf (capture, i == 0 ? "%02X" : " %02X", entry.bytes[i]);
+        const auto* data = message.getRawData();
+        const auto size = message.getRawDataSize();
+        std::fprintf (capture, "%lld\t%d\t", (long long) microseconds, size);
 
-            std::fputc ('\n', capture);
-            std::fflush (capture); // a killed process loses nothing already sent
-        }
+        for (int i = 0; i < size; ++i)
+            std::fprintf (capture, i == 0 ? "%02X" : " %02X", data[i]);
 
-        sent.push_back (std::move (entry));
-        return juce::Result::ok();
+        std::fputc ('\n', capture);
+        std::fflush (capture); // a killed process loses nothing already sent
     }
-};
-
-struct VirtualMidiService::Input
-{
-    juce::MidiDeviceInfo device;
-    int number = 0;
-    bool failsToOpen = false; // guarded by the service's lock
-    std::vector<InputPort*> startedPorts; // guarded by the service's lock
 };
 
 //==============================================================================
@@ -72,16 +48,11 @@ public:
           output (o)
     {
     }
-    ~OutputPort() override { service.logEvent ("close out " + juce::String (output.number)); }
 
     juce::Result sendMessageNow (const juce::MidiMessage& message) override
     {
-        if (service.onSend)
-            service.onSend();
-
         service.readUnplugFile(); // an unplugged device takes nothing, whether anyone looked or not
-
-        return output.record (message);
+        return service.send (output, message);
     }
 
 private:
@@ -89,127 +60,12 @@ private:
     Output& output;
 };
 
-//==============================================================================
-/** Delivers what it is fed from a thread of its own, assembling a SysEx that arrives in
-    pieces into one message, as a MIDI service does. */
-class VirtualMidiService::InputPort : public MidiInputPort, private juce::Thread
+/** Nothing ever arrives on a virtual input. */
+class VirtualMidiService::InputPort : public MidiInputPort
 {
 public:
-    InputPort (VirtualMidiService& s, Input& i, juce::MidiInputCallback* cb)
-        : Thread ("Virtual MIDI In " + juce::String (i.number)),
-          service (s),
-          input (i),
-          callback (cb)
-    {
-    }
-
-    ~InputPort() override
-    {
-        stopDelivering();
-        service.logEvent ("close in " + juce::String (input.number));
-    }
-
-    void start() override
-    {
-        if (isThreadRunning())
-            return;
-
-        startThread();
-        {
-            const std::lock_guard<std::mutex> guard (service.lock);
-            input.startedPorts.push_back (this);
-        }
-        service.logEvent ("start in " + juce::String (input.number));
-    }
-
-    void stop() override
-    {
-        if (stopDelivering())
-            service.logEvent ("stop in " + juce::String (input.number));
-    }
-
-    /** Called with the service's lock held; returns once the pieces have been delivered. */
-    void deliver (std::vector<std::vector<juce::uint8>> pieces)
-    {
-        {
-            const std::lock_guard<std::mutex> guard (queueLock);
-            queue.insert (queue.end(), pieces.begin(), pieces.end());
-            delivered.reset();
-        }
-
-        notify();
-        delivered.wait (10000);
-    }
-
-private:
-    bool stopDelivering()
-    {
-        {
-            const std::lock_guard<std::mutex> guard (service.lock);
-            auto& ports = input.startedPorts;
-            ports.erase (std::remove (ports.begin(), ports.end(), this), ports.end());
-        }
-
-        if (!isThreadRunning())
-            return false;
-
-        stopThread (2000);
-        return true;
-    }
-
-    void run() override
-    {
-        std::vector<juce::uint8> pending;
-
-        while (!threadShouldExit())
-        {
-            std::deque<std::vector<juce::uint8>> pieces;
-            {
-                const std::lock_guard<std::mutex> guard (queueLock);
-                pieces.swap (queue);
-            }
-
-            for (const auto& piece : pieces)
-                handlePiece (piece, pending);
-
-            if (!pieces.empty())
-                delivered.signal();
-
-            wait (50);
-        }
-    }
-
-    void handlePiece (const std::vector<juce::uint8>& piece, std::vector<juce::uint8>& pending)
-    {
-        if (piece.empty())
-            return;
-
-        if (pending.empty() && piece.front() != 0xf0)
-        {
-            callback->handleIncomingMidiMessage (nullptr, juce::MidiMessage (piece.data(), (int) piece.size(), 0));
-            return;
-        }
-
-        pending.insert (pending.end(), piece.begin(), piece.end());
-
-        if (pending.back() == 0xf7)
-        {
-            callback->handleIncomingMidiMessage (nullptr, juce::MidiMessage (pending.data(), (int) pending.size(), 0));
-            pending.clear();
-        }
-        else
-        {
-            callback->handlePartialSysexMessage (nullptr, pending.data(), (int) pending.size(), 0);
-        }
-    }
-
-    VirtualMidiService& service;
-    Input& input;
-    juce::MidiInputCallback* callback;
-
-    std::mutex queueLock;
-    std::deque<std::vector<juce::uint8>> queue;
-    juce::WaitableEvent delivered { true };
+    void start() override {}
+    void stop() override {}
 };
 
 //==============================================================================
@@ -221,12 +77,7 @@ VirtualMidiService::VirtualMidiService (int numOutputs, int numInputs, juce::Fil
         listOrder.push_back (&makeOutput());
 
     for (int k = 1; k <= numInputs; ++k)
-    {
-        auto input = std::make_unique<Input>();
-        input->device = { "Virtual In " + juce::String (k), "virtual-in-" + juce::String (k) };
-        input->number = k;
-        inputs.push_back (std::move (input));
-    }
+        inputs.add ({ "Virtual In " + juce::String (k), "virtual-in-" + juce::String (k) });
 }
 
 VirtualMidiService::Output& VirtualMidiService::makeOutput()
@@ -311,12 +162,7 @@ juce::Array<juce::MidiDeviceInfo> VirtualMidiService::getOutputDevices()
 
 juce::Array<juce::MidiDeviceInfo> VirtualMidiService::getInputDevices()
 {
-    juce::Array<juce::MidiDeviceInfo> devices;
-
-    for (auto& input : inputs)
-        devices.add (input->device);
-
-    return devices;
+    return inputs;
 }
 
 std::unique_ptr<MidiOutputPort> VirtualMidiService::openOutput (const juce::MidiDeviceInfo& device, juce::String& whyNot)
@@ -345,67 +191,38 @@ std::unique_ptr<MidiOutputPort> VirtualMidiService::openOutput (const juce::Midi
             whyNot = MidiService::notConnected;
             return nullptr;
         }
-
-        if (found->failsToOpen)
-        {
-            whyNot = found->whyNotOpened;
-            return nullptr;
-        }
     }
 
-    logEvent ("open out " + juce::String (found->number));
     return std::make_unique<OutputPort> (*this, *found);
 }
 
 std::unique_ptr<MidiInputPort> VirtualMidiService::openInput (const juce::MidiDeviceInfo& device,
                                                               juce::MidiInputCallback* callback)
 {
-    Input* found = nullptr;
-
-    for (auto& input : inputs)
-        if (input->device == device)
-            found = input.get();
-
-    if (found == nullptr || callback == nullptr)
+    if (!inputs.contains (device) || callback == nullptr)
         return nullptr;
 
-    {
-        const std::lock_guard<std::mutex> guard (lock);
-
-        if (found->failsToOpen)
-            return nullptr;
-    }
-
-    logEvent ("open in " + juce::String (found->number));
-    return std::make_unique<InputPort> (*this, *found, callback);
+    return std::make_unique<InputPort>();
 }
 
-std::vector<VirtualMidiService::SentMessage> VirtualMidiService::sentTo (int outputIndex) const
+juce::Result VirtualMidiService::send (Output& output, const juce::MidiMessage& message)
 {
-    auto& output = outputAt (outputIndex);
+    const auto microseconds = nowMicroseconds();
     const std::lock_guard<std::mutex> guard (output.lock);
-    return output.sent;
+
+    if (output.unplugged)
+        return juce::Result::fail ("No such device");
+
+    if (const auto taken = take (output.number - 1, message, microseconds); taken.failed())
+        return taken;
+
+    output.writeCaptureLine (message, microseconds);
+    return juce::Result::ok();
 }
 
-void VirtualMidiService::failToOpenOutput (int outputIndex, const juce::String& whyNot)
+juce::Result VirtualMidiService::take (int, const juce::MidiMessage&, juce::int64)
 {
-    auto& output = outputAt (outputIndex);
-    const std::lock_guard<std::mutex> guard (output.lock);
-    output.failsToOpen = true;
-    output.whyNotOpened = whyNot;
-}
-
-void VirtualMidiService::refuseSends (int outputIndex, const juce::String& why)
-{
-    auto& output = outputAt (outputIndex);
-    const std::lock_guard<std::mutex> guard (output.lock);
-    output.refusal = why;
-}
-
-void VirtualMidiService::failToOpenInput (int inputIndex)
-{
-    const std::lock_guard<std::mutex> guard (lock);
-    inputs.at ((size_t) inputIndex)->failsToOpen = true;
+    return juce::Result::ok();
 }
 
 void VirtualMidiService::unplugOutput (int outputIndex)
@@ -415,7 +232,7 @@ void VirtualMidiService::unplugOutput (int outputIndex)
     output.unplugged = true;
 }
 
-int VirtualMidiService::plugInOutput (int position)
+int VirtualMidiService::addOutput (int position)
 {
     const std::lock_guard<std::mutex> guard (lock);
     auto& output = makeOutput();
@@ -440,35 +257,6 @@ void VirtualMidiService::readUnplugFile()
             outputs[(size_t) index]->unplugged = true;
         }
     }
-}
-
-void VirtualMidiService::deliverToInput (int inputIndex, const std::vector<juce::uint8>& bytes, size_t pieceSize)
-{
-    std::vector<std::vector<juce::uint8>> pieces;
-
-    for (size_t start = 0; start < bytes.size(); start += pieceSize == 0 ? bytes.size() : pieceSize)
-    {
-        const auto end = pieceSize == 0 ? bytes.size() : std::min (bytes.size(), start + pieceSize);
-        pieces.emplace_back (bytes.begin() + (std::ptrdiff_t) start, bytes.begin() + (std::ptrdiff_t) end);
-    }
-
-    // Held while delivering, so that no port can stop and go away meanwhile.
-    const std::lock_guard<std::mutex> guard (lock);
-
-    for (auto* port : inputs.at ((size_t) inputIndex)->startedPorts)
-        port->deliver (pieces);
-}
-
-juce::StringArray VirtualMidiService::getEvents() const
-{
-    const std::lock_guard<std::mutex> guard (lock);
-    return events;
-}
-
-void VirtualMidiService::logEvent (const juce::String& event)
-{
-    const std::lock_guard<std::mutex> guard (lock);
-    events.add (event);
 }
 
 juce::int64 VirtualMidiService::nowMicroseconds()

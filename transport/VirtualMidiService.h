@@ -2,36 +2,26 @@
 
 #include "MidiService.h"
 
-#include <chrono>
-#include <functional>
 #include <mutex>
 #include <vector>
 
-/** Recording virtual MIDI ports in place of the operating system's MIDI service, for
-    machines without MIDI. Output ports are named "Virtual Out 1" … "Virtual Out N", input
-    ports "Virtual In 1" …. Every output port records each message it is sent, with a
-    steady-clock timestamp in microseconds: in memory, and, given a capture folder, as one
-    flushed line per message in out-K.tsv (K = the port's 1-based position):
+/** Virtual MIDI ports in place of the operating system's MIDI service, for machines without
+    MIDI (BRELLOMAT_VIRTUAL_MIDI). Output ports are named "Virtual Out 1" … "Virtual Out N",
+    input ports "Virtual In 1" …; each port has an identifier of its own ("virtual-out-K",
+    "virtual-in-K") that no other port ever gets. An input port opens, and nothing ever
+    arrives on it. Given a capture folder, every output port writes each message it is sent
+    as one flushed line in out-K.tsv (K = the port's number), stamped by the steady clock:
     <microseconds> TAB <length> TAB <bytes as uppercase hex, space-separated>.
 
-    Each port has an identifier of its own ("virtual-out-K", "virtual-in-K") that no other
-    port ever gets. Tests can make a port fail to open or refuse what it is sent, unplug an
-    output (it leaves the list and every later send fails), plug a new output in at any
-    place in the list, and feed an input, whose port delivers complete messages from a
-    thread of its own. From
-    outside the process, BRELLOMAT_VIRTUAL_UNPLUG names a file: the output ports whose
-    numbers it lists are unplugged from the moment the service next looks at the file (each
-    time it lists, opens or sends). All members are safe to call from any thread.
+    Given an unplug file (BRELLOMAT_VIRTUAL_UNPLUG), the output ports whose numbers it lists
+    are unplugged from the moment the service next looks at the file (each time it lists,
+    opens or sends): such a port leaves the list, cannot be opened again, and what is sent
+    through a port of it that is still open fails ("No such device"). All members are safe
+    to call from any thread.
 */
 class VirtualMidiService : public MidiService
 {
 public:
-    struct SentMessage
-    {
-        juce::int64 microseconds;
-        std::vector<juce::uint8> bytes;
-    };
-
     VirtualMidiService (int numOutputs, int numInputs, juce::File captureFolder = {}, juce::File unplugFile = {});
     ~VirtualMidiService() override;
 
@@ -47,62 +37,44 @@ public:
     std::unique_ptr<MidiInputPort> openInput (const juce::MidiDeviceInfo& device,
                                               juce::MidiInputCallback* callback) override;
 
-    /** The members below name an output by its index among all outputs ever made: port
-        "Virtual Out K" (K = index + 1) keeps it wherever it stands in the list. */
+    /** The steady clock in microseconds, as the capture lines give it. */
+    static juce::int64 nowMicroseconds();
 
-    /** Every message that the output port at this index has recorded, in order. */
-    std::vector<SentMessage> sentTo (int outputIndex) const;
+protected:
+    // Test seam: the tests' MIDI service (tests/support/TestMidiService) unplugs and adds
+    // output ports, and sees, and may refuse, every message, through the three members below.
+    // They name an output by its index among all outputs ever made: port "Virtual Out K"
+    // (K = index + 1) keeps it wherever it stands in the list.
 
-    /** Opening the port at this index fails from now on, for this reason. */
-    void failToOpenOutput (int outputIndex, const juce::String& whyNot = "could not be opened");
-
-    /** Every message sent to the port at this index fails from now on, for this reason, and
-        is not recorded. */
-    void refuseSends (int outputIndex, const juce::String& why);
-    void failToOpenInput (int inputIndex);
-
-    /** The output port at this index vanishes: it leaves the list, messages sent through a
-        port that is still open fail ("No such device") and are not recorded, and it cannot
-        be opened again. */
+    /** The output port at this index is unplugged, as the unplug file would do it. */
     void unplugOutput (int outputIndex);
 
     /** A new output port "Virtual Out K" appears at this position of the list (0: first);
         returns its index, K - 1. */
-    int plugInOutput (int position);
+    int addOutput (int position);
 
-    /** Feeds bytes to the started input ports at this index, cut into pieces of the given
-        size (0: one piece), and returns once they have been delivered. */
-    void deliverToInput (int inputIndex, const std::vector<juce::uint8>& bytes, size_t pieceSize = 0);
-
-    /** Called on the sending thread before each message is recorded. Set it before anything
-        is sent. For tests. */
-    std::function<void()> onSend;
-
-    /** What happened to the ports, in order: "open out 2", "close out 2", "open in 1",
-        "start in 1", "stop in 1", "close in 1". */
-    juce::StringArray getEvents() const;
-
-    static juce::int64 nowMicroseconds();
+    /** Sending thread, with the output's lock held: the output at this index takes a message
+        stamped with these microseconds (its capture line's), its device being there. A failure
+        returned is the send's, and nothing is captured. Here every message is taken. */
+    virtual juce::Result take (int outputIndex, const juce::MidiMessage& message, juce::int64 microseconds);
 
 private:
     class OutputPort;
     class InputPort;
     struct Output;
-    struct Input;
 
-    void logEvent (const juce::String& event);
+    juce::Result send (Output& output, const juce::MidiMessage& message);
     Output& makeOutput();
     Output& outputAt (int outputIndex) const;
     void readUnplugFile();
 
-    std::vector<std::unique_ptr<Input>> inputs;
+    juce::Array<juce::MidiDeviceInfo> inputs;
     juce::File captureFolder;
     juce::File unplugFile;
 
-    mutable std::mutex lock; // guards the outputs and their order, events, the inputs' lists of open ports
+    mutable std::mutex lock; // guards the outputs and their order
     std::vector<std::unique_ptr<Output>> outputs; // by index
     std::vector<Output*> listOrder; // as listed, unplugged ones included
-    juce::StringArray events;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VirtualMidiService)
 };

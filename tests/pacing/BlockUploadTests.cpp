@@ -21,7 +21,7 @@ struct BlockRig
                                   timeoutMilliseconds);
     }
 
-    std::vector<VirtualMidiService::SentMessage> sent() const { return ports.service.sentTo (0); }
+    std::vector<TestMidiService::SentMessage> sent() const { return ports.service.sentTo (0); }
 
     VirtualPorts ports { 1 };
     ObservedTransport transport;

@@ -35,7 +35,7 @@ struct SysexRig
         return pumpMessagesUntil ([this] { return !protocol.isThreadRunning(); }, timeoutMilliseconds);
     }
 
-    std::vector<VirtualMidiService::SentMessage> sent() const { return ports.service.sentTo (1); }
+    std::vector<TestMidiService::SentMessage> sent() const { return ports.service.sentTo (1); }
 
     juce::uint32 counterAtStart = 0;
     VirtualPorts ports { 3 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "transport/VirtualMidiService.h"
+#include "TestMidiService.h"
 
 /** Virtual MIDI ports that stand in for the process's MIDI service while they live. */
 struct VirtualPorts
@@ -11,6 +11,6 @@ struct VirtualPorts
     {
     }
 
-    VirtualMidiService service;
+    TestMidiService service;
     MidiService::ScopedOverride override;
 };

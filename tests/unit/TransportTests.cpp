@@ -163,18 +163,18 @@ TEST (TransportSelector, OpensTheListedDeviceOrNothingAfterTheDevicesChanged)
     struct Case
     {
         const char* change;
-        std::function<void (VirtualMidiService&)> apply;
+        std::function<void (TestMidiService&)> apply;
         int id;
         int openedPort; // "Virtual Out K", or 0 for none
         int outputsAfterwards;
     };
 
     const Case cases[] = {
-        { "nothing", [] (VirtualMidiService&) {}, 2, 2, 3 },
-        { "a device plugged in first", [] (VirtualMidiService& s) { s.plugInOutput (0); }, 2, 2, 4 },
-        { "a device earlier in the list unplugged", [] (VirtualMidiService& s) { s.unplugOutput (0); }, 3, 3, 3 },
+        { "nothing", [] (TestMidiService&) {}, 2, 2, 3 },
+        { "a device plugged in first", [] (TestMidiService& s) { s.plugInOutput (0); }, 2, 2, 4 },
+        { "a device earlier in the list unplugged", [] (TestMidiService& s) { s.unplugOutput (0); }, 3, 3, 3 },
         { "the chosen device unplugged, another in its place",
-          [] (VirtualMidiService& s)
+          [] (TestMidiService& s)
           {
               s.unplugOutput (1);
               s.plugInOutput (1);
@@ -365,14 +365,14 @@ TEST (TransportTx, ASendThatFailsSaysWhyAndTheNextMayGoThrough)
     struct Case
     {
         const char* what;
-        std::function<void (VirtualMidiService&)> apply;
+        std::function<void (TestMidiService&)> apply;
         const char* error;
         bool recoverable; // a later send may succeed
     };
 
     const Case cases[] = {
-        { "its device unplugged", [] (VirtualMidiService& s) { s.unplugOutput (0); }, "No such device", false },
-        { "the device refusing", [] (VirtualMidiService& s) { s.refuseSends (0, "Input/output error"); },
+        { "its device unplugged", [] (TestMidiService& s) { s.unplugOutput (0); }, "No such device", false },
+        { "the device refusing", [] (TestMidiService& s) { s.refuseSends (0, "Input/output error"); },
           "Input/output error", true },
     };
 
@@ -408,16 +408,16 @@ TEST (TransportTx, OutputPresentOnlyWhileTheOpenedDeviceIsThere)
     struct Case
     {
         const char* change;
-        std::function<void (VirtualMidiService&)> apply;
+        std::function<void (TestMidiService&)> apply;
         bool present;
     };
 
     const Case cases[] = {
-        { "nothing", [] (VirtualMidiService&) {}, true },
-        { "another device unplugged", [] (VirtualMidiService& s) { s.unplugOutput (0); }, true },
-        { "a device plugged in before it", [] (VirtualMidiService& s) { s.plugInOutput (0); }, true },
-        { "its device unplugged", [] (VirtualMidiService& s) { s.unplugOutput (1); }, false },
-        { "its number written to the unplug file", [&] (VirtualMidiService&) { unplugFile.replaceWithText ("3 2\n"); },
+        { "nothing", [] (TestMidiService&) {}, true },
+        { "another device unplugged", [] (TestMidiService& s) { s.unplugOutput (0); }, true },
+        { "a device plugged in before it", [] (TestMidiService& s) { s.plugInOutput (0); }, true },
+        { "its device unplugged", [] (TestMidiService& s) { s.unplugOutput (1); }, false },
+        { "its number written to the unplug file", [&] (TestMidiService&) { unplugFile.replaceWithText ("3 2\n"); },
           false },
     };
 
