@@ -3,10 +3,11 @@
 #include "MainWindow.h"
 #include "Platform.h"
 #include "ReportStream.h"
+#include "RunRecord.h"
 #include "StopSignals.h"
 #include "core/CommandLineOptions.h"
 #include "core/ProcessState.h"
-#include "core/UpdateRecord.h"
+#include "ui/AlertBox.h"
 
 #include <cstdio>
 
@@ -83,6 +84,7 @@ void Application::initialise (const juce::String& commandLine)
     }
 
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+    setAlertBox (showAlertBox);
     mainWindow = std::make_unique<MainWindow> (commandLine);
 }
 
@@ -133,15 +135,12 @@ void Application::shutdown()
     headlessUpdate = nullptr;
     stopSignalWatch = nullptr; // only now: the upload has ended
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    setAlertBox ({});
 }
 
 int Application::writeWindowRecord (int status)
 {
-    UpdateRecord record;
-    record.form = "window";
-    record.startedAt = runStart;
-    record.interruptedBy = windowStoppedBy;
-    record.interruptionName = windowStoppedBy != 0 ? StopSignalWatch::nameOf (windowStoppedBy) : juce::String();
+    auto record = runRecord ("window", runStart, windowStoppedBy);
     const auto interruption = windowStoppedBy != 0 ? "interrupted by " + record.interruptionName
                                                    : juce::String ("stopped as the window was closed");
 
@@ -150,15 +149,10 @@ int Application::writeWindowRecord (int status)
     else if (windowStoppedBy != 0)
         record.problems.add (interruption + " before the window started");
 
-    record.endedAt = juce::Time::currentTimeMillis();
-    record.exitStatus = status;
-    const auto file = UpdateRecord::reportFile (options.reportPath);
-
-    // A record that cannot be written fails the run: it must not pass for one that was.
-    if (const auto written = record.writeTo (file); written.failed())
+    if (const auto problem = writeRunRecord (record, status, UpdateRecord::reportFile (options.reportPath));
+        problem.isNotEmpty())
     {
-        printLine ("Brellomat: error: the report could not be written to " + file.getFullPathName() + ": " +
-                   written.getErrorMessage());
+        printLine ("Brellomat: error: " + problem);
         return 1;
     }
 

@@ -1,6 +1,7 @@
 #include "HeadlessUpdate.h"
 #include "PedalTable.h"
 #include "Platform.h"
+#include "RunRecord.h"
 #include "StopSignals.h"
 #include "core/Alerts.h"
 #include "core/OutputPortChoice.h"
@@ -323,25 +324,18 @@ int HeadlessUpdate::writeRecord (int status)
     if (!options.reportOption || recordRefused || options.reportPath.isEmpty())
         return status;
 
-    UpdateRecord record;
-    record.form = "without a window";
-    record.startedAt = runStart;
-    record.endedAt = juce::Time::currentTimeMillis();
+    auto record = runRecord ("without a window", runStart, interruptedBy);
     record.image = imageSent();
     record.problems = problems;
-    record.interruptedBy = interruptedBy;
-    record.interruptionName = interruptedBy != 0 ? StopSignalWatch::nameOf (interruptedBy) : juce::String();
 
     for (const auto& pedal : pedals)
         record.pedals.push_back (pedal->record (interruption(), record.image));
 
     const auto file = UpdateRecord::reportFile (options.reportPath);
-    record.exitStatus = status;
 
-    // A record that cannot be written fails the run: it must not pass for one that was.
-    if (const auto written = record.writeTo (file); written.failed())
+    if (const auto problem = writeRunRecord (record, status, file); problem.isNotEmpty())
     {
-        error ("the report could not be written to " + file.getFullPathName() + ": " + written.getErrorMessage());
+        error (problem);
         return status == 0 ? 1 : status;
     }
 

@@ -5,6 +5,7 @@
 namespace
 {
 std::function<void (const Alert&)> alertHandler; // message thread only
+std::function<void (const Alert&)> alertBox; // message thread only
 
 bool alertsGoToStandardError()
 {
@@ -34,19 +35,24 @@ void showAlert (const Alert& alert)
         return;
     }
 
-    if (alertsGoToStandardError())
+    if (alertBox && !alertsGoToStandardError())
     {
-        const auto line =
-            "alert\t" + alertIconName (alert.icon) + "\t" + alert.title + "\t" + alert.message.replace ("\n", "\\n");
-        std::fprintf (stderr, "%s\n", line.toRawUTF8());
-        std::fflush (stderr);
+        alertBox (alert);
         return;
     }
 
-    juce::AlertWindow::showMessageBox (alert.icon, alert.title, alert.message, juce::String(), nullptr);
+    const auto line =
+        "alert\t" + alertIconName (alert.icon) + "\t" + alert.title + "\t" + alert.message.replace ("\n", "\\n");
+    std::fprintf (stderr, "%s\n", line.toRawUTF8());
+    std::fflush (stderr);
 }
 
 void setAlertHandler (std::function<void (const Alert&)> handler)
 {
     alertHandler = std::move (handler);
+}
+
+void setAlertBox (std::function<void (const Alert&)> box)
+{
+    alertBox = std::move (box);
 }
