@@ -90,7 +90,6 @@ void Application::initialise (const juce::String& commandLine)
 
 void Application::startWithoutWindow (const CommandLineOptions& options)
 {
-    stayOffTheDisplay();
     headlessUpdate = std::make_unique<HeadlessUpdate> (options, stderr, isTerminal (stderr));
     stopSignalWatch = std::make_unique<StopSignalWatch> (
         [this] (int signalNumber)
@@ -131,11 +130,18 @@ void Application::shutdown()
     if (headlessUpdate != nullptr)
         setApplicationReturnValue (headlessUpdate->finish());
 
+    const bool windowMade = mainWindow != nullptr;
     mainWindow = nullptr;
     headlessUpdate = nullptr;
     stopSignalWatch = nullptr; // only now: the upload has ended
-    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
-    setAlertBox ({});
+
+    // Set for the window only. Resetting the look and feel reaches JUCE's Desktop, which
+    // connects to the display: the update without a window must never do that.
+    if (windowMade)
+    {
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+        setAlertBox ({});
+    }
 }
 
 int Application::writeWindowRecord (int status)

@@ -6,8 +6,7 @@
 #include "core/Alerts.h"
 #include "core/OutputPortChoice.h"
 #include "core/ProcessState.h"
-#include "firmware/FirmwareFormFileClass.h"
-#include "firmware/OrbelundFirmwareClass.h"
+#include "firmware/ImageChoice.h"
 
 HeadlessUpdate::HeadlessUpdate (const CommandLineOptions& commandLineOptions, std::FILE* reportTo,
                                 bool reportOnTerminal, size_t reportWaitingLimit)
@@ -26,26 +25,17 @@ HeadlessUpdate::HeadlessUpdate (const CommandLineOptions& commandLineOptions, st
             error (alert.title.isEmpty() ? message : alert.title + ": " + message);
         });
 
-    // The panel's choice under --autoupdate: the built-in image at full speed, or the named
-    // file's image at the normal pace when the file gives bytes.
-    firmware = std::make_unique<OrbelundFirmwareClass>();
-    firmware->setProduct (OrbelundFirmwareClass::shownProduct);
-    firmware->setFullSpeed (1);
-
     // Not the protocols' own quit request under --autoupdate: the first pedal to complete
     // would end the others' updates. The timer asks once every upload has ended.
     autoupdate = false;
 
-    if (options.fileOption)
-    {
-        auto fileImage = std::make_unique<FirmwareFormFileClass> (options.fileName);
-        fileNotUsed = fileImage->getCodePtr() == nullptr;
+    // The panel's choice: a named file that cannot be used is not replaced here, it ends the run.
+    auto image = chooseImage (options);
+    firmware = std::move (image.image);
+    fileNotUsed = image.fileNotUsed;
 
-        if (!fileNotUsed)
-            firmware = std::move (fileImage);
-        else if (alerts == 0)
-            error ("File " + options.fileName + " gave no bytes to send");
-    }
+    if (fileNotUsed && alerts == 0)
+        error ("File " + options.fileName + " gave no bytes to send");
 }
 
 HeadlessUpdate::~HeadlessUpdate()

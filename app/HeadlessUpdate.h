@@ -6,14 +6,16 @@
 #include "core/CommandLineOptions.h"
 #include "core/UpdateRecord.h"
 #include "firmware/FirmwareBaseClass.h"
-#include "transport/MidiInterfaceClass.h"
+#include "transport/MidiPorts.h"
 
 #include <cstdio>
 #include <optional>
 #include <vector>
 
-/** The unattended update without a window: the update panel's transport, image choice and
-    upload protocol, with a report on standard error in place of its widgets. An alert has
+/** The unattended update without a window: the update panel's transport without its
+    selectors (MidiPorts), its image choice (chooseImage) and its upload protocol, with a
+    report on standard error in place of its widgets; it makes no widget, so JUCE never
+    reaches for the display. An alert has
     nobody to answer it here, so it becomes an error line and ends the update before anything
     is sent: a named file that cannot be used is never replaced by the built-in image.
 
@@ -84,7 +86,7 @@ private:
     bool recordRefused = false; // the --report path could not be written: no record
     juce::StringArray problems; // the errors that ended the run before anything was sent
 
-    MidiInterfaceClass transport { true, false }; // lists the ports the pedals are chosen from
+    MidiPorts transport { true, false }; // lists the ports the pedals are chosen from
     std::unique_ptr<FirmwareBaseClass> firmware;
     std::vector<std::unique_ptr<PedalUpload>> pedals; // after the image: they go first
     ProgressBoard board; // several pedals on a terminal

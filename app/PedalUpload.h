@@ -3,7 +3,7 @@
 #include "UploadReport.h"
 #include "core/UpdateRecord.h"
 #include "firmware/FirmwareBaseClass.h"
-#include "transport/MidiInterfaceClass.h"
+#include "transport/MidiPorts.h"
 #include "upload/BasicSysexProtocolClass.h"
 
 /** One pedal of the update without a window: a transport of its own, opened on the device
@@ -68,7 +68,7 @@ public:
 
 private:
     FirmwareBaseClass& image;
-    MidiInterfaceClass transport { true, false };
+    MidiPorts transport { true, false };
     std::unique_ptr<UploadReport> report;
     bool reportBegun = false;
     juce::uint32 startTime = 0; // the millisecond counter when the upload was started

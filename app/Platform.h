@@ -10,11 +10,6 @@
     and end in a crash without a server); on Windows there always is a display. */
 juce::String whyNoDisplay();
 
-/** Keeps JUCE off the display from now on. JUCE connects to the X server as soon as any
-    widget exists, shown or not (to DISPLAY, or else ":0.0"), and Xlib ends the process when
-    that connection breaks: an update without a window must not depend on a display. */
-void stayOffTheDisplay();
-
 /** Opens /dev/null on any of the standard streams' descriptors (0, 1, 2) that is closed, so
     that the first descriptors the process opens for itself (its message queue, the stop
     signals' pipe, a lock file) cannot land there and receive what is written to "standard

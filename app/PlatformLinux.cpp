@@ -44,12 +44,6 @@ juce::String whyNoDisplay()
     return {};
 }
 
-void stayOffTheDisplay()
-{
-    // A name that Xlib cannot even parse: it fails at once, without a socket.
-    setenv ("DISPLAY", "none", 1);
-}
-
 void keepStandardStreamsOpen()
 {
     for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd)

@@ -11,8 +11,6 @@ juce::String whyNoDisplay()
     return {};
 }
 
-void stayOffTheDisplay() {}
-
 // What JUCE opens on Windows (files, pipes, sockets) are handles, never the C runtime's
 // descriptors 0 to 2 that standard error is written through.
 void keepStandardStreamsOpen() {}

@@ -1,11 +1,13 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_events/juce_events.h>
 
-/** The transport that the upload engine sends through: a component carrying its own
-    device controls, and a change broadcaster that says the connection may have changed.
-    Listeners read the new state with IsConnected(). */
-class InterfaceBaseClass : public juce::Component, public juce::ChangeBroadcaster
+/** The transport that the upload engine sends through, and a change broadcaster that says
+    the connection may have changed. Listeners read the new state with IsConnected(). It has
+    no widgets of its own: a transport with device controls (MidiInterfaceClass) is a
+    component as well.
+*/
+class InterfaceBaseClass : public juce::ChangeBroadcaster
 {
 public:
     /** Copies up to length received bytes into buffer; returns how many. */
@@ -28,10 +30,12 @@ public:
     /** Whether the transport is ready for an upload. Message thread. */
     virtual bool IsConnected() = 0;
 
-    /** The height the transport's component needs (not the height it has been given). */
-    virtual int getHeight() = 0;
-
     /** Select and open a port by device id, as a user's choice in the selector would. */
     virtual void setOutputDevice (int id) = 0;
     virtual void setInputDevice (int id) = 0;
+
+    /** Lets the user change the ports, or keeps them from it while a message goes out: the
+        device controls of a transport that has them. Message thread (the upload thread calls
+        it under the message-thread lock). */
+    virtual void setControlsEnabled (bool shouldBeEnabled) = 0;
 };

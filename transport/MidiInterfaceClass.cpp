@@ -1,28 +1,18 @@
 #include "MidiInterfaceClass.h"
 
 MidiInterfaceClass::MidiInterfaceClass (bool withOutputSelector, bool withInputSelector)
-    : midiService (MidiService::instance()),
-      hasInputSelector (withInputSelector),
-      hasOutputSelector (withOutputSelector)
+    : MidiPorts (withOutputSelector, withInputSelector)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    if (hasOutputSelector)
+    if (hasOutputs)
     {
-        outputDevices = midiService.getOutputDevices();
-        outputDeviceNames = namesOf (outputDevices);
-        numOutputDevices = outputDeviceNames.size();
-        outputSelector = makeSelector ("Output Selector", "Select an output device:", outputDeviceNames, outputLabel);
+        outputSelector = makeSelector ("Output Selector", "Select an output device:", getOutputNames(), outputLabel);
         outputSelector->setColour (juce::ComboBox::buttonColourId, juce::Colours::white);
     }
 
-    if (hasInputSelector)
-    {
-        inputDevices = midiService.getInputDevices();
-        inputDeviceNames = namesOf (inputDevices);
-        numInputDevices = inputDeviceNames.size();
-        inputSelector = makeSelector ("Input Selector", "Select an input device:", inputDeviceNames, inputLabel);
-    }
+    if (hasInputs)
+        inputSelector = makeSelector ("Input Selector", "Select an input device:", getInputNames(), inputLabel);
 }
 
 juce::ComboBox* MidiInterfaceClass::makeSelector (const juce::String& name, const juce::String& labelText,
@@ -47,126 +37,19 @@ juce::ComboBox* MidiInterfaceClass::makeSelector (const juce::String& name, cons
     return selector;
 }
 
-juce::StringArray MidiInterfaceClass::namesOf (const juce::Array<juce::MidiDeviceInfo>& devices)
-{
-    juce::StringArray names;
-
-    for (const auto& device : devices)
-        names.add (device.name);
-
-    return names;
-}
-
 MidiInterfaceClass::~MidiInterfaceClass()
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
     deleteAllChildren(); // the selectors and labels: plain owning pointers, deliberately, as the panel's children
-    delete midiInput.exchange (nullptr);
-
-    const juce::ScopedLock sl (outputLock);
-    delete midiOutput;
-    midiOutput = nullptr;
 }
 
 //==============================================================================
-int MidiInterfaceClass::Tx (const void* data, unsigned long length)
-{
-    const juce::ScopedLock sl (outputLock);
-
-    if (midiOutput == nullptr)
-    {
-        txError = "no MIDI output port is open";
-        return -1;
-    }
-
-    if (length == 0)
-        return 0;
-
-    const auto sent = midiOutput->sendMessageNow (juce::MidiMessage (data, (int) length, 0));
-
-    if (sent.failed())
-    {
-        txError = sent.getErrorMessage();
-        return -1;
-    }
-
-    return 0;
-}
-
-juce::String MidiInterfaceClass::getTxError()
-{
-    const juce::ScopedLock sl (outputLock);
-    return txError;
-}
-
-bool MidiInterfaceClass::IsOutputPresent()
-{
-    const juce::ScopedLock sl (outputLock);
-    return midiOutput != nullptr && midiService.isOutputPresent (openOutputDeviceInfo);
-}
-
-int MidiInterfaceClass::Rx (void* buffer, unsigned long length)
-{
-    if (midiInput.load() == nullptr || length == 0)
-        return 0;
-
-    auto* out = static_cast<juce::uint8*> (buffer);
-    auto readIndex = rxReadIndex.load (std::memory_order_relaxed);
-    const auto writeIndex = rxWriteIndex.load (std::memory_order_acquire);
-    unsigned long count = 0;
-
-    while (count < length && readIndex != writeIndex)
-    {
-        out[count++] = rxBuffer[readIndex].load (std::memory_order_relaxed);
-        readIndex = (readIndex + 1) % ringSize;
-    }
-
-    rxReadIndex.store (readIndex, std::memory_order_release);
-    return (int) count;
-}
-
-void MidiInterfaceClass::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message)
-{
-    const auto* data = message.getRawData();
-    const auto size = message.getRawDataSize();
-    auto writeIndex = rxWriteIndex.load (std::memory_order_relaxed);
-
-    // No test for a full ring: a writer that laps the reader overwrites the oldest bytes,
-    // and the ring then reads as holding only the newest (count mod 256).
-    for (int i = 0; i < size; ++i)
-    {
-        rxBuffer[writeIndex].store (data[i], std::memory_order_relaxed);
-        writeIndex = (writeIndex + 1) % ringSize;
-        rxWriteIndex.store (writeIndex, std::memory_order_release);
-    }
-}
-
-//==============================================================================
-bool MidiInterfaceClass::IsConnected()
-{
-    JUCE_ASSERT_MESSAGE_THREAD
-
-    const bool outputOpen = midiOutput != nullptr; // written only on this (message) thread
-    const bool inputOpen = midiInput.load() != nullptr;
-
-    if (hasOutputSelector && hasInputSelector)
-        return outputOpen && inputOpen;
-
-    if (hasOutputSelector)
-        return outputOpen;
-
-    if (hasInputSelector)
-        return inputOpen;
-
-    return false;
-}
-
 int MidiInterfaceClass::getHeight()
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    return hasOutputSelector && hasInputSelector ? 100 : 50;
+    return hasOutputs && hasInputs ? 100 : 50;
 }
 
 void MidiInterfaceClass::resized()
@@ -186,8 +69,7 @@ void MidiInterfaceClass::setOutputDevice (int id)
     JUCE_ASSERT_MESSAGE_THREAD
 
     outputSelector->setSelectedId (id, juce::sendNotificationAsync);
-    sendChangeMessage();
-    openOutputDevice (id);
+    MidiPorts::setOutputDevice (id);
 }
 
 void MidiInterfaceClass::setInputDevice (int id)
@@ -195,80 +77,7 @@ void MidiInterfaceClass::setInputDevice (int id)
     JUCE_ASSERT_MESSAGE_THREAD
 
     inputSelector->setSelectedId (id, juce::sendNotificationAsync);
-    sendChangeMessage();
-    openInputDevice (id);
-}
-
-void MidiInterfaceClass::openOutputDevice (int id)
-{
-    JUCE_ASSERT_MESSAGE_THREAD
-
-    const juce::ScopedLock sl (outputLock);
-
-    delete midiOutput;
-    midiOutput = nullptr;
-    outputProblem.clear();
-
-    if (juce::isPositiveAndNotGreaterThan (id, numOutputDevices))
-    {
-        openOutputDeviceInfo = outputDevices[id - 1];
-        juce::String whyNot;
-        midiOutput = midiService.openOutput (openOutputDeviceInfo, whyNot).release();
-
-        if (midiOutput == nullptr)
-            outputProblem = "The MIDI port " + openOutputDeviceInfo.name.quoted() + " " +
-                            (whyNot.isNotEmpty() ? whyNot : juce::String ("could not be opened"));
-    }
-}
-
-juce::MidiDeviceInfo MidiInterfaceClass::getOpenOutputDevice() const
-{
-    const juce::ScopedLock sl (outputLock);
-    return midiOutput != nullptr ? openOutputDeviceInfo : juce::MidiDeviceInfo();
-}
-
-juce::String MidiInterfaceClass::getOutputProblem() const
-{
-    JUCE_ASSERT_MESSAGE_THREAD
-
-    return outputProblem;
-}
-
-void MidiInterfaceClass::openInputDevice (int id)
-{
-    JUCE_ASSERT_MESSAGE_THREAD
-
-    delete midiInput.exchange (nullptr);
-
-    if (juce::isPositiveAndNotGreaterThan (id, numInputDevices))
-    {
-        if (auto input = midiService.openInput (inputDevices[id - 1], this))
-        {
-            input->start();
-            midiInput = input.release();
-        }
-    }
-}
-
-void MidiInterfaceClass::setOutputDisconnected()
-{
-    JUCE_ASSERT_MESSAGE_THREAD
-
-    const juce::ScopedLock sl (outputLock);
-    delete midiOutput;
-    midiOutput = nullptr;
-    outputProblem.clear();
-}
-
-void MidiInterfaceClass::setInputDisconnected()
-{
-    JUCE_ASSERT_MESSAGE_THREAD
-
-    if (auto* input = midiInput.exchange (nullptr))
-    {
-        input->stop();
-        delete input;
-    }
+    MidiPorts::setInputDevice (id);
 }
 
 void MidiInterfaceClass::comboBoxChanged (juce::ComboBox* box)
@@ -279,12 +88,12 @@ void MidiInterfaceClass::comboBoxChanged (juce::ComboBox* box)
     {
         const auto id = outputSelector->getSelectedId();
 
-        if (id <= numOutputDevices)
+        if (id <= getOutputNames().size())
         {
             openOutputDevice (id);
             sendChangeMessage();
         }
-        else if (id == numOutputDevices + 1)
+        else if (id == getOutputNames().size() + 1)
         {
             setOutputDisconnected();
             sendChangeMessage();
@@ -295,12 +104,12 @@ void MidiInterfaceClass::comboBoxChanged (juce::ComboBox* box)
     {
         const auto id = inputSelector->getSelectedId();
 
-        if (id <= numInputDevices)
+        if (id <= getInputNames().size())
         {
             openInputDevice (id);
             sendChangeMessage();
         }
-        else if (id == numInputDevices + 1)
+        else if (id == getInputNames().size() + 1)
         {
             setInputDisconnected();
             sendChangeMessage();

@@ -1,100 +1,41 @@
 #pragma once
 
-#include "InterfaceBaseClass.h"
-#include "MidiService.h"
+#include "MidiPorts.h"
 
-#include <array>
-#include <atomic>
+#include <juce_gui_basics/juce_gui_basics.h>
 
-/** The MIDI transport: an output selector, an input selector or both, each listing the
-    ports found at construction under "(Disconnected)". The port at index k of a list has
-    the device id k + 1; "(Disconnected)" has N + 1. A device id opens the very device that
-    was listed under it (its identifier and name as read at construction), or nothing once
-    that device has gone: never another device that has taken its place in the list.
+/** The panel's MIDI transport: the ports of MidiPorts with an output selector, an input
+    selector or both, each listing the ports found at construction under "(Disconnected)"
+    (the device id N + 1). A choice in a selector opens its port; setOutputDevice and
+    setInputDevice move the selector as well.
 
-    Threads: construction, destruction, the selectors, the opening and closing of ports,
-    IsConnected, getHeight and resized run on the message thread, and assert it; Tx and
-    IsOutputPresent on the upload thread; handleIncomingMidiMessage on the MIDI service's
-    thread; Rx on one thread at a time.
+    Threads: as MidiPorts; the selectors, getHeight and resized run on the message thread,
+    and assert it.
 */
-class MidiInterfaceClass : public InterfaceBaseClass, public juce::ComboBox::Listener, public juce::MidiInputCallback
+class MidiInterfaceClass : public MidiPorts, public juce::Component, public juce::ComboBox::Listener
 {
 public:
     MidiInterfaceClass (bool withOutputSelector, bool withInputSelector);
     ~MidiInterfaceClass() override;
 
-    int Rx (void* buffer, unsigned long length) override;
-    int Tx (const void* data, unsigned long length) override;
-    juce::String getTxError() override;
-    bool IsOutputPresent() override;
-    bool IsConnected() override;
-    int getHeight() override;
     void setOutputDevice (int id) override;
     void setInputDevice (int id) override;
+    void setControlsEnabled (bool shouldBeEnabled) override { setEnabled (shouldBeEnabled); }
 
-    /** Close the port of that direction and open the one with this id (none for an id
-        outside 1 … N). */
-    void openOutputDevice (int id);
-    void openInputDevice (int id);
-
-    void setOutputDisconnected();
-    void setInputDisconnected();
-
-    /** Why the output port last chosen is not open, naming it ("The MIDI port "Plinx MIDI 1"
-        is in use by another program …"), or "" when it is open or none was chosen. */
-    juce::String getOutputProblem() const;
-
-    /** The output ports' names as listed at construction: id k names the port at index k - 1. */
-    const juce::StringArray& getOutputNames() const noexcept { return outputDeviceNames; }
-
-    /** The output devices (name and the system's identifier) as listed at construction, by
-        the same index. */
-    const juce::Array<juce::MidiDeviceInfo>& getOutputDevices() const noexcept { return outputDevices; }
-
-    /** The device the output port now open was opened for, or an empty one when none is open. */
-    juce::MidiDeviceInfo getOpenOutputDevice() const;
+    /** The height the selectors need (not the height the component has been given). */
+    int getHeight();
 
     void comboBoxChanged (juce::ComboBox* box) override;
     void resized() override;
 
-    /** MIDI service thread: appends the message's bytes to the receive ring. */
-    void handleIncomingMidiMessage (juce::MidiInput* source, const juce::MidiMessage& message) override;
-
 private:
-    static constexpr juce::uint32 ringSize = 256;
-
     juce::ComboBox* makeSelector (const juce::String& name, const juce::String& labelText,
                                   const juce::StringArray& names, juce::Label*& label);
-    static juce::StringArray namesOf (const juce::Array<juce::MidiDeviceInfo>& devices);
 
-    MidiService& midiService;
-
-    int numOutputDevices = 0;
-    int numInputDevices = 0;
-    bool hasInputSelector;
-    bool hasOutputSelector;
-    juce::StringArray outputDeviceNames;
-    juce::Array<juce::MidiDeviceInfo> outputDevices; // as listed at construction, by index
-    MidiOutputPort* midiOutput = nullptr; // owned; guarded by outputLock
-    juce::MidiDeviceInfo openOutputDeviceInfo; // the device midiOutput was opened for; guarded by outputLock
-    juce::String outputProblem; // written on the message thread
-    juce::String txError; // written by Tx, under outputLock
-    juce::StringArray inputDeviceNames;
-    juce::Array<juce::MidiDeviceInfo> inputDevices;
-    std::atomic<MidiInputPort*> midiInput { nullptr }; // owned; written on the message thread
     juce::ComboBox* outputSelector = nullptr;
     juce::Label* outputLabel = nullptr;
     juce::ComboBox* inputSelector = nullptr;
     juce::Label* inputLabel = nullptr;
-
-    // The receive ring: one producer (the input callback), one consumer (Rx), no lock.
-    std::array<std::atomic<juce::uint8>, ringSize> rxBuffer {};
-    std::atomic<juce::uint32> rxWriteIndex { 0 };
-    std::atomic<juce::uint32> rxReadIndex { 0 };
-
-    // Held by Tx for one send and by every opening and closing of the output port, so the
-    // port never goes away under a send on the upload thread.
-    juce::CriticalSection outputLock;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiInterfaceClass)
 };

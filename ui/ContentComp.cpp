@@ -4,8 +4,7 @@
 #include "core/OutputPortChoice.h"
 #include "core/ProcessState.h"
 #include "core/UpdateRecord.h"
-#include "firmware/FirmwareFormFileClass.h"
-#include "firmware/OrbelundFirmwareClass.h"
+#include "firmware/ImageChoice.h"
 #include "ui/WindowColours.h"
 
 namespace
@@ -47,23 +46,17 @@ ContentComp::ContentComp (MainWindow* owner, juce::String commandLine)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    // The order matters: the options are read once the protocol exists and before the
-    // labels are composed, and the panel listens to the protocol finally in use.
+    // The order matters: the image is chosen before the labels that name it are composed.
     helpWindow = new OrbelundHelpWindowClass();
     midiInterface = new MidiInterfaceClass (true, false);
-
-    firmware = new OrbelundFirmwareClass();
-    firmware->setProduct (OrbelundFirmwareClass::shownProduct);
-    protocol = new BasicSysexProtocolClass (midiInterface, firmware);
 
     const auto options = readCommandLine (commandLine);
     autoupdate = options.autoupdate;
 
-    if (options.autoupdate)
-        firmware->setFullSpeed (1); // always the built-in image: a file is loaded only below
-
-    if (options.fileOption)
-        fileNotUsed = !LoadFirmwareFromFile (options.fileName);
+    auto image = chooseImage (options);
+    firmware = image.image.release();
+    fileNotUsed = image.fileNotUsed;
+    protocol = new BasicSysexProtocolClass (midiInterface, firmware);
 
     addAndMakeVisible (midiInterface);
     protocol->addChangeListener (this);
@@ -161,19 +154,18 @@ bool ContentComp::LoadFirmwareFromFile (juce::String fileName)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    auto* fileImage = new FirmwareFormFileClass (fileName);
+    auto fileImage = imageFromFile (fileName);
 
-    if (fileImage->getCodePtr() == nullptr)
-    {
-        delete fileImage;
+    if (fileImage == nullptr)
         return false;
-    }
 
+    // The protocol goes first: its destructor ends an upload that may be sending the image.
+    protocol->removeChangeListener (this);
+    delete protocol;
     delete firmware;
-    firmware = fileImage;
-
-    delete protocol; // never started: the options are read before anything can start it
+    firmware = fileImage.release();
     protocol = new BasicSysexProtocolClass (midiInterface, firmware);
+    protocol->addChangeListener (this);
     return true;
 }
 

@@ -29,8 +29,9 @@ public:
     void buttonClicked (juce::Button* button) override;
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
 
-    /** Puts the named file's image and a protocol for it in place of the current ones;
-        false, changing nothing, when the file gave no bytes. */
+    /** Puts the named file's image and a protocol for it in place of the current ones,
+        ending an upload in progress; false, changing nothing, when the file gave no bytes.
+        The command line's --file is read while the panel is built (chooseImage). */
     bool LoadFirmwareFromFile (juce::String fileName);
 
     // Read by the main window (title, close handling); never null after construction.

@@ -1,0 +1,33 @@
+#include "ImageChoice.h"
+#include "FirmwareFormFileClass.h"
+#include "OrbelundFirmwareClass.h"
+
+ImageChoice chooseImage (const CommandLineOptions& options)
+{
+    ImageChoice choice;
+    choice.image = std::make_unique<OrbelundFirmwareClass>();
+    choice.image->setProduct (OrbelundFirmwareClass::shownProduct);
+
+    if (options.autoupdate)
+        choice.image->setFullSpeed (1);
+
+    if (options.fileOption)
+    {
+        if (auto fileImage = imageFromFile (options.fileName))
+            choice.image = std::move (fileImage);
+        else
+            choice.fileNotUsed = true;
+    }
+
+    return choice;
+}
+
+std::unique_ptr<FirmwareBaseClass> imageFromFile (const juce::String& fileName)
+{
+    auto image = std::make_unique<FirmwareFormFileClass> (fileName);
+
+    if (image->getCodePtr() == nullptr)
+        return nullptr;
+
+    return image;
+}

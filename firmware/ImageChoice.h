@@ -1,0 +1,21 @@
+#pragma once
+
+#include "FirmwareBaseClass.h"
+#include "core/CommandLineOptions.h"
+
+#include <memory>
+
+/** The image an update sends, as the command line chooses it, in the window and without one
+    alike: the image of the file --file names when that file gives bytes, at the normal pace;
+    otherwise the built-in image, at full speed under --autoupdate. Message thread. */
+struct ImageChoice
+{
+    std::unique_ptr<FirmwareBaseClass> image;
+    bool fileNotUsed = false; // --file named a file that gave no bytes: the built-in image stands in
+};
+
+ImageChoice chooseImage (const CommandLineOptions& options);
+
+/** The image of this file, or null when it gives no bytes; an alert has then said why, when
+    there was a why to say (see FirmwareFormFileClass). */
+std::unique_ptr<FirmwareBaseClass> imageFromFile (const juce::String& fileName);
