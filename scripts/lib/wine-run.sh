@@ -2,11 +2,11 @@
 # Runs a Windows program under Wine: ctest's emulator for the Windows build
 # (CMAKE_CROSSCOMPILING_EMULATOR), and the ALSA tests' way to the Windows program. Its Wine
 # prefix lives in build/wineprefix unless WINEPREFIX names another, made on first use.
-#   scripts/wine-run.sh <program.exe> [arguments...]
-#   scripts/wine-run.sh                  only makes the prefix
+#   scripts/lib/wine-run.sh <program.exe> [arguments...]
+#   scripts/lib/wine-run.sh                  only makes the prefix
 set -euo pipefail
 
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 export WINEPREFIX="${WINEPREFIX:-$root/build/wineprefix}"
 export WINEDEBUG="${WINEDEBUG:--all}"
 # No dialog offering to download Mono or Gecko when the prefix is made, no debugger waiting
