@@ -1,8 +1,8 @@
 # cmake -DSOURCE_DIR=<project folder> -P CheckIncludes.cmake
-# Keeps the layering true: reads the "may include" column of README.md's Layout table and
-# every #include of the source folders, and fails naming each file and line that includes a
-# project folder its own folder may not. The table is the one statement of the rule, so the
-# README and this check cannot disagree.
+# Keeps the layering true: reads the "may include" column of the Layout table in
+# docs/architecture.md and every #include of the source folders, and fails naming each file
+# and line that includes a project folder its own folder may not. The table is the one
+# statement of the rule, so the page and this check cannot disagree.
 
 cmake_minimum_required(VERSION 3.22)
 
@@ -12,7 +12,8 @@ endif()
 
 # Rows such as: | `ui/` | what lives there | `upload/`, `transport/`, `core/` |
 # A last cell of "any" leaves the folder unchecked (the tests reach every layer).
-file(STRINGS "${SOURCE_DIR}/README.md" rows REGEX "^\\| `[a-z]+/` \\|")
+set(layoutPage "docs/architecture.md")
+file(STRINGS "${SOURCE_DIR}/${layoutPage}" rows REGEX "^\\| `[a-z]+/` \\|")
 set(folders)
 set(checked)
 
@@ -31,7 +32,7 @@ foreach(row IN LISTS rows)
 endforeach()
 
 if(NOT checked)
-    message(FATAL_ERROR "README.md: no Layout table with a \"may include\" column was found")
+    message(FATAL_ERROR "${layoutPage}: no Layout table with a \"may include\" column was found")
 endif()
 
 # A folder the build enters must be in the table, so a new one cannot escape the rule.
@@ -39,7 +40,7 @@ file(GLOB children LIST_DIRECTORIES true "${SOURCE_DIR}/*")
 foreach(child IN LISTS children)
     get_filename_component(name "${child}" NAME)
     if(IS_DIRECTORY "${child}" AND EXISTS "${child}/CMakeLists.txt" AND NOT name IN_LIST folders)
-        message(FATAL_ERROR "README.md: the Layout table has no row for ${name}/, which the build enters")
+        message(FATAL_ERROR "${layoutPage}: the Layout table has no row for ${name}/, which the build enters")
     endif()
 endforeach()
 
@@ -91,7 +92,7 @@ if(violations)
     endforeach()
 
     list(LENGTH violations count)
-    message(FATAL_ERROR "${count} include(s) against the layering in README.md's Layout table")
+    message(FATAL_ERROR "${count} include(s) against the layering in ${layoutPage}'s Layout table")
 endif()
 
-message(STATUS "Includes follow the layering of README.md's Layout table (${checked})")
+message(STATUS "Includes follow the layering of ${layoutPage}'s Layout table (${checked})")

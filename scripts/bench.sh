@@ -5,7 +5,7 @@
 # 8 and 16 pedals at once without a window (about 20 s), then what the idle window costs over
 # a minute (about 65 s).
 # Starts its own Xvfb for the window when there is no display.
-source "$(dirname "$0")/common.sh"
+source "$(dirname "$0")/lib/common.sh"
 
 install_packages
 build "$ROOT/build/release" Release "" bench_upload Brellomat

@@ -4,7 +4,7 @@
 #   scripts/build-windows.sh [ninja targets...]   (default: the app and the test executables)
 # Installs what is missing; builds libpng and libjpeg-turbo for the target from Debian's
 # source packages once, into build/mingw-deps (delete it to build them again).
-source "$(dirname "$0")/common.sh"
+source "$(dirname "$0")/lib/common.sh"
 
 TRIPLET=x86_64-w64-mingw32
 DEPS="$ROOT/build/mingw-deps"
@@ -85,7 +85,7 @@ JUCE_DIR="$(dirname "$(find /usr/lib -path '*/cmake/JUCE-*/JUCEConfig.cmake' | h
 export CCACHE_SLOPPINESS=time_macros CCACHE_BASEDIR="$ROOT" CCACHE_NOHASHDIR=1
 cmake -S "$ROOT" -B "$WINDOWS_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
       -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DBRELLOMAT_MINGW_PREFIX="$PREFIX" -DJUCE_DIR="$JUCE_DIR" \
-      -DCMAKE_CROSSCOMPILING_EMULATOR="$ROOT/scripts/wine-run.sh" -DBUILD_TESTING="${BUILD_TESTING:-ON}" >/dev/null
+      -DCMAKE_CROSSCOMPILING_EMULATOR="$ROOT/scripts/lib/wine-run.sh" -DBUILD_TESTING="${BUILD_TESTING:-ON}" >/dev/null
 ninja -C "$WINDOWS_BUILD" "$@"
 
 exe="$WINDOWS_BUILD/$APP_BINARY_SUBPATH/Release/Brellomat.exe"

@@ -2,7 +2,7 @@
 # Builds the image check's libFuzzer target with clang and runs it.
 #   scripts/fuzz.sh [seconds]   (default 600)
 # Not part of the tests or CI. Finds in build/fuzz/crashes, corpus in build/fuzz/corpus.
-source "$(dirname "$0")/common.sh"
+source "$(dirname "$0")/lib/common.sh"
 
 install_packages clang libclang-rt-14-dev
 dir="$ROOT/build/fuzz"

@@ -19,7 +19,7 @@
 # BRELLOMAT_SIGN_TIMESTAMP_URL, when set, is a time-stamping server (RFC 3161) asked to
 # countersign, so that the signatures stay valid after the certificate expires. Without
 # BRELLOMAT_SIGN_PFX both are unsigned, and the script says so on stderr.
-source "$(dirname "$0")/common.sh"
+source "$(dirname "$0")/lib/common.sh"
 
 version=""
 OUT="$ROOT/build/package"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the app (Release, without the tests) and makes the Debian
 # package build/package/brellomat_<version>_<arch>.deb with CPack; prints its path.
-source "$(dirname "$0")/common.sh"
+source "$(dirname "$0")/lib/common.sh"
 
 # help2man writes the manual page; dpkg-shlibdeps (dpkg-dev) finds the package's dependencies.
 install_packages help2man dpkg-dev file

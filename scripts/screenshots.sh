@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Takes the README's screenshots of the real window under Xvfb with virtual MIDI ports:
+# Takes the screenshots of the README and docs/user-guide.md of the real window under Xvfb with virtual MIDI ports:
 # docs/main-window.png (idle), docs/uploading.png, docs/completed.png, docs/help-window.png
 # (with a few lines selected) and docs/keyboard-focus.png (the help button holding the focus).
-source "$(dirname "$0")/common.sh"
+source "$(dirname "$0")/lib/common.sh"
 
 install_packages
 build "$ROOT/build/release" Release "" Brellomat

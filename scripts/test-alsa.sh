@@ -5,7 +5,7 @@
 # with the Windows program (scripts/build-windows.sh) under Wine among the cases.
 #   scripts/test-alsa.sh [gtest arguments...]
 # The kernel is fetched once into build/alsa-vm with apt-get download and kept there.
-source "$(dirname "$0")/common.sh"
+source "$(dirname "$0")/lib/common.sh"
 
 install_packages qemu-system-x86 busybox-static
 build "$ROOT/build/release" Release "" Brellomat brellomat_alsa_tests
@@ -114,7 +114,7 @@ mkdir -p /host/dev/shm /host/dev/pts
 mount -t tmpfs shm /host/dev/shm
 mount -t devpts pts /host/dev/pts
 chroot /host /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root \
-    /bin/bash "$ROOT/scripts/test-alsa-guest.sh" "$results" $(printf '%q ' "$@")
+    /bin/bash "$ROOT/scripts/lib/test-alsa-guest.sh" "$results" $(printf '%q ' "$@")
 echo \$? >/host$results/status
 sync
 poweroff -f

@@ -8,7 +8,7 @@
 # installed programs list does, after which nothing of it may be left. Prints each phase's time.
 #   scripts/test-package-windows.sh [--screenshot <file.png>]
 # --screenshot saves the window started from the shortcut (docs/windows-installed.png).
-source "$(dirname "$0")/common.sh"
+source "$(dirname "$0")/lib/common.sh"
 
 screenshot=""
 case "${1:-}" in
@@ -22,7 +22,7 @@ install_packages openssl osslsigncode msitools wixl zip unzip wine wine64
 
 work="$(mktemp -d)"
 export WINEPREFIX="$work/prefix"
-# As scripts/wine-run.sh has them, and no winemenubuilder: the shortcut would otherwise
+# As scripts/lib/wine-run.sh has them, and no winemenubuilder: the shortcut would otherwise
 # become a menu entry of this machine's desktop.
 export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d;winepulse.drv=d;winemenubuilder.exe=d"
 export WINEDEBUG=-all
@@ -208,17 +208,17 @@ phase "a Wine prefix"
 # found for every program after it (without one, JUCE's window crashes in Wine's DXGI).
 ensure_display
 trap cleanup EXIT # ensure_display set one of its own; cleanup ends its Xvfb as well
-"$ROOT/scripts/wine-run.sh"
+"$ROOT/scripts/lib/wine-run.sh"
 drive_c="$WINEPREFIX/drive_c"
 dir="$drive_c/Program Files/Korvalt/Brellomat"
 exe='C:\Program Files\Korvalt\Brellomat\Brellomat.exe'
 windows_path() { local p="${1//\//\\}"; echo "Z:$p"; }
-msiexec() { "$ROOT/scripts/wine-run.sh" msiexec "$@"; }
+msiexec() { "$ROOT/scripts/lib/wine-run.sh" msiexec "$@"; }
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'
 # reg_value <key> <name>: a value from the prefix's registry, empty when there is none.
 reg_value() {
     local out
-    out="$("$ROOT/scripts/wine-run.sh" reg query "$1" /v "$2" 2>/dev/null)" || return 0
+    out="$("$ROOT/scripts/lib/wine-run.sh" reg query "$1" /v "$2" 2>/dev/null)" || return 0
     tr -d '\r' <<<"$out" | sed -n "s/^ *$2 *REG_[A-Z_]* *//p"
 }
 # entry <ProductCode> <name>: a value of the product's entry in the installed programs list.
@@ -231,7 +231,7 @@ installed() { # installed <ProductCode> <version>: the one Brellomat in the list
 }
 # The entries of the list whose DisplayName is Brellomat.
 brellomat_entries() {
-    "$ROOT/scripts/wine-run.sh" reg query "$uninstall_key" /s | tr -d '\r' |
+    "$ROOT/scripts/lib/wine-run.sh" reg query "$uninstall_key" /s | tr -d '\r' |
         awk '/^ +DisplayName +REG_SZ +Brellomat$/ { n++ } END { print n + 0 }'
 }
 # packed_guid <{GUID}>: the form of Windows Installer's registry keys.
@@ -300,12 +300,12 @@ strings -n 8 -e l "$link" | grep -qF "C:\\windows\\Installer\\$product\\Brelloma
     fail "the shortcut's icon is not the product's"
 
 phase "Brellomat.exe --help, installed"
-help="$("$ROOT/scripts/wine-run.sh" "$exe" --help)" || fail "Brellomat.exe --help exits $?"
+help="$("$ROOT/scripts/lib/wine-run.sh" "$exe" --help)" || fail "Brellomat.exe --help exits $?"
 grep -q "^Usage:" <<<"$help" && grep -q -- "--autoupdate" <<<"$help" || fail "Brellomat.exe --help printed: $help"
 
 phase "the window, started from the Start menu shortcut"
 # Wine's ALSA driver tells of the sound cards it does not find: kept for a failure.
-"$ROOT/scripts/wine-run.sh" start /unix "$link" >"$work/window.log" 2>&1 ||
+"$ROOT/scripts/lib/wine-run.sh" start /unix "$link" >"$work/window.log" 2>&1 ||
     { cat "$work/window.log" >&2; fail "wine start of the shortcut exits $?"; }
 window=""
 for _ in $(seq 300); do
@@ -331,7 +331,7 @@ uninstall="$(entry "$product" UninstallString)"
 local_package="$(reg_value "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Installer\\UserData\\S-1-5-18\\Products\\$packed\\InstallProperties" LocalPackage)"
 [ -f "$(unix_path "$local_package")" ] || fail "no copy of the installed MSI kept: '$local_package'"
 read -r -a command <<<"$uninstall"
-"$ROOT/scripts/wine-run.sh" "${command[@]}" /qn || fail "$uninstall /qn exits $?"
+"$ROOT/scripts/lib/wine-run.sh" "${command[@]}" /qn || fail "$uninstall /qn exits $?"
 [ -z "$(entry "$product" DisplayName)" ] || fail "Brellomat is still in the installed programs"
 # The registry is written to system.reg as the server ends.
 timeout 60 wineserver --wait || fail "Wine's programs still run 60 s after the removal"

@@ -3,7 +3,7 @@
 # AppStream data validate, lintian finds no error, and the package installs with apt-get,
 # runs from /usr/bin (--help, --list-ports, its window under Xvfb) and leaves nothing of
 # itself behind when purged. Installing needs root (CI runs as root).
-source "$(dirname "$0")/common.sh"
+source "$(dirname "$0")/lib/common.sh"
 
 [ "$(id -u)" -eq 0 ] || { echo "test-package.sh installs the package and must run as root" >&2; exit 1; }
 if dpkg-query -W -f='${Status}' brellomat 2>/dev/null | grep -q "install ok installed"; then

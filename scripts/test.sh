@@ -5,7 +5,7 @@
 #   scripts/test.sh --sanitizer address  AddressSanitizer + UndefinedBehaviorSanitizer, every test
 #   scripts/test.sh --sanitizer thread   ThreadSanitizer, every test but those of the real binary
 # Starts its own Xvfb when there is no display.
-source "$(dirname "$0")/common.sh"
+source "$(dirname "$0")/lib/common.sh"
 
 sanitizer=""
 unit=""

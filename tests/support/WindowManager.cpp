@@ -16,7 +16,7 @@ WindowManager::WindowManager (bool waitUntilReady)
 
     if (path.empty())
     {
-        ADD_FAILURE() << "openbox is not installed (scripts/common.sh installs it)";
+        ADD_FAILURE() << "openbox is not installed (scripts/lib/common.sh installs it)";
         return;
     }
 

@@ -308,16 +308,16 @@ TEST (CommandLineOptions, AnswersEveryInformationOptionOfTheTableAndNoOther)
     }
 }
 
-// The README's table of options is written by hand; this keeps it to the options there are.
-TEST (CommandLineOptions, ReadmeListsExactlyTheTableOptions)
+// The user's guide's table of options is written by hand; this keeps it to the options there are.
+TEST (CommandLineOptions, UserGuideListsExactlyTheTableOptions)
 {
-    const auto readme = juce::File (BRELLOMAT_README).loadFileAsString();
+    const auto guide = juce::File (BRELLOMAT_USER_GUIDE).loadFileAsString();
     const auto section =
-        readme.fromFirstOccurrenceOf ("\n## Command line\n", false, false).upToFirstOccurrenceOf ("\n#", false, false);
-    ASSERT_TRUE (section.isNotEmpty()) << "no Command line section in " << BRELLOMAT_README;
+        guide.fromFirstOccurrenceOf ("\n## Command line\n", false, false).upToFirstOccurrenceOf ("\n#", false, false);
+    ASSERT_TRUE (section.isNotEmpty()) << "no Command line section in " << BRELLOMAT_USER_GUIDE;
 
     // The first cell of each row: "`--outputid <id>`", "`--help`, `-h`".
-    std::set<juce::String> inReadme;
+    std::set<juce::String> inGuide;
 
     for (const auto& line : juce::StringArray::fromLines (section))
     {
@@ -327,7 +327,7 @@ TEST (CommandLineOptions, ReadmeListsExactlyTheTableOptions)
         const auto cell = line.fromFirstOccurrenceOf ("|", false, false).upToFirstOccurrenceOf ("|", false, false);
 
         for (const auto& quoted : juce::StringArray::fromTokens (cell, ",", ""))
-            inReadme.insert (quoted.trim().unquoted().removeCharacters ("`"));
+            inGuide.insert (quoted.trim().unquoted().removeCharacters ("`"));
     }
 
     std::set<juce::String> inTable;
@@ -341,11 +341,11 @@ TEST (CommandLineOptions, ReadmeListsExactlyTheTableOptions)
     }
 
     for (const auto& spelling : inTable)
-        EXPECT_EQ (inReadme.count (spelling), 1u) << spelling << " is missing from the README's table of options";
+        EXPECT_EQ (inGuide.count (spelling), 1u) << spelling << " is missing from the user's guide's table of options";
 
-    for (const auto& spelling : inReadme)
+    for (const auto& spelling : inGuide)
         EXPECT_EQ (inTable.count (spelling), 1u)
-            << spelling << " is in the README's table of options but not in the program's";
+            << spelling << " is in the user's guide's table of options but not in the program's";
 }
 
 TEST (CommandLineOptions, ReadsEveryPedalNamedAndTheReport)

@@ -1,9 +1,9 @@
-# Shared by run.sh, test.sh and bench.sh: installs what is missing and builds.
-# Usage from a script: source "$(dirname "$0")/common.sh"
+# Shared by the commands in scripts/: installs what is missing and builds.
+# Usage from a command in scripts/: source "$(dirname "$0")/lib/common.sh"
 
 set -euo pipefail
 
-ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 
 PACKAGES=(juce-modules-source cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev
           xvfb xauth fonts-dejavu-core imagemagick xdotool x11-utils openbox ccache)

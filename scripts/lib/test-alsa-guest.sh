@@ -17,12 +17,12 @@ ensure_display 120 # slow to start without hardware acceleration
 
 # Wine loaded the program from the read-only share with zeros where its code should be;
 # from tmpfs it loads whole. The prefix is made here, where it can be written to; the tests
-# start the program through scripts/wine-run.sh as well.
+# start the program through scripts/lib/wine-run.sh as well.
 windows="/tmp/brellomat-windows"
 mkdir -p "$windows"
 cp "$ROOT/build/windows/$APP_BINARY_SUBPATH/Release/Brellomat.exe" "$windows/"
 export BRELLOMAT_WINDOWS_APP="$windows/Brellomat.exe" WINEPREFIX="$windows/prefix"
 echo "Making a Wine prefix ($(wine --version 2>/dev/null))"
-"$ROOT/scripts/wine-run.sh" || { echo "No Wine prefix could be made" >&2; exit 1; }
+"$ROOT/scripts/lib/wine-run.sh" || { echo "No Wine prefix could be made" >&2; exit 1; }
 
 "$ROOT/build/release/tests/brellomat_alsa_tests" --gtest_output="xml:$results/alsa_tests.xml" "$@"
