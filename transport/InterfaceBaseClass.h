@@ -1,13 +1,14 @@
 #pragma once
 
-#include <juce_events/juce_events.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
-/** The transport that the upload engine sends through, and a change broadcaster that says
-    the connection may have changed. Listeners read the new state with IsConnected(). It has
-    no widgets of its own: a transport with device controls (MidiInterfaceClass) is a
-    component as well.
+/** The transport that the upload engine sends through: a component that carries the
+    transport's own device controls, if it has any, and that the upload disables while a
+    message goes out; and a change broadcaster that says the connection may have changed.
+    Listeners read the new state with IsConnected(). A component alone makes nothing on the
+    display: only one placed in a window is ever drawn.
 */
-class InterfaceBaseClass : public juce::ChangeBroadcaster
+class InterfaceBaseClass : public juce::Component, public juce::ChangeBroadcaster
 {
 public:
     /** Copies up to length received bytes into buffer; returns how many. */
@@ -33,9 +34,4 @@ public:
     /** Select and open a port by device id, as a user's choice in the selector would. */
     virtual void setOutputDevice (int id) = 0;
     virtual void setInputDevice (int id) = 0;
-
-    /** Lets the user change the ports, or keeps them from it while a message goes out: the
-        device controls of a transport that has them. Message thread (the upload thread calls
-        it under the message-thread lock). */
-    virtual void setControlsEnabled (bool shouldBeEnabled) = 0;
 };

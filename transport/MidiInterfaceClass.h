@@ -12,7 +12,7 @@
     Threads: as MidiPorts; the selectors, getHeight and resized run on the message thread,
     and assert it.
 */
-class MidiInterfaceClass : public MidiPorts, public juce::Component, public juce::ComboBox::Listener
+class MidiInterfaceClass : public MidiPorts, public juce::ComboBox::Listener
 {
 public:
     MidiInterfaceClass (bool withOutputSelector, bool withInputSelector);
@@ -20,7 +20,6 @@ public:
 
     void setOutputDevice (int id) override;
     void setInputDevice (int id) override;
-    void setControlsEnabled (bool shouldBeEnabled) override { setEnabled (shouldBeEnabled); }
 
     /** The height the selectors need (not the height the component has been given). */
     int getHeight();

@@ -7,7 +7,8 @@
 #include <atomic>
 
 /** The MIDI transport without widgets: the output ports, the input ports or both, as listed
-    at construction. The port at index k of a list has the device id k + 1; N + 1 (N ports)
+    at construction. A component only because every transport is one; it has no children
+    and is never placed in a window. The port at index k of a list has the device id k + 1; N + 1 (N ports)
     stands for none. A device id opens the very device that was listed under it (its
     identifier and name as read at construction), or nothing once that device has gone:
     never another device that has taken its place in the list. The update without a window
@@ -32,9 +33,6 @@ public:
     /** Open the port with this id, and say the connection may have changed. */
     void setOutputDevice (int id) override;
     void setInputDevice (int id) override;
-
-    /** No controls here: nothing to enable. */
-    void setControlsEnabled (bool) override {}
 
     /** Close the port of that direction and open the one with this id (none for an id
         outside 1 … N). */

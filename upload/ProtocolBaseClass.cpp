@@ -28,5 +28,5 @@ void ProtocolBaseClass::Upload()
 
 bool ProtocolBaseClass::setTransportEnabled (bool shouldBeEnabled)
 {
-    return messageThreadLock.call (this, [&] { transport->setControlsEnabled (shouldBeEnabled); });
+    return messageThreadLock.call (this, [&] { transport->setEnabled (shouldBeEnabled); });
 }
