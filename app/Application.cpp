@@ -46,12 +46,19 @@ void Application::initialise (const juce::String& commandLine)
 {
     initialised = true;
     options = readCommandLine (commandLine);
+
+    if (!options.autoupdate && options.reportOption)
+    {
+        refuseToStart ("Brellomat: --report needs --autoupdate: only an unattended update keeps a record");
+        return;
+    }
+
     const auto noWindow = options.noWindow ? juce::String ("--no-window") : whyNoDisplay();
 
     if (noWindow.isNotEmpty())
     {
         if (options.autoupdate)
-            startWithoutWindow (options);
+            startWithoutWindow();
         else if (options.noWindow)
             refuseToStart ("Brellomat: --no-window needs --autoupdate: without it Brellomat is its window");
         else
@@ -88,7 +95,7 @@ void Application::initialise (const juce::String& commandLine)
     mainWindow = std::make_unique<MainWindow> (commandLine);
 }
 
-void Application::startWithoutWindow (const CommandLineOptions& options)
+void Application::startWithoutWindow()
 {
     headlessUpdate = std::make_unique<HeadlessUpdate> (options, stderr, isTerminal (stderr));
     stopSignalWatch = std::make_unique<StopSignalWatch> (

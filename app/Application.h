@@ -25,7 +25,7 @@ public:
     void anotherInstanceStarted (const juce::String&) override {}
 
 private:
-    void startWithoutWindow (const CommandLineOptions& options);
+    void startWithoutWindow();
     void refuseToStart (const juce::String& why);
     int writeWindowRecord (int status);
 

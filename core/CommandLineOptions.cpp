@@ -314,16 +314,21 @@ CommandLineOptions readCommandLine (const juce::String& commandLine)
 
     options.autoupdate = commandLine.containsWholeWordIgnoreCase (nameOf (Option::autoupdate));
 
+    // Never inside the file name, and never the start of "--outputid".
+    const auto beforeFile = options.fileOption ? commandLine.upToFirstOccurrenceOf (file, false, true) : commandLine;
+
     if (options.autoupdate)
     {
         // A number follows its option after one blank, which the search takes as part of the name.
         const auto inputId = nameOf (Option::inputId) + " ";
         options.inputId = readLeadingInteger (commandLine.fromFirstOccurrenceOf (inputId, false, true));
-
-        // Never inside the file name, and never the start of "--outputid".
-        const auto beforeFile =
-            options.fileOption ? commandLine.upToFirstOccurrenceOf (file, false, true) : commandLine;
         readWordsBeforeTheFile (beforeFile, options);
+    }
+    else
+    {
+        // Only an unattended update keeps a record: asked for without one, the application
+        // says so rather than leave the user without it.
+        options.reportOption = beforeFile.containsWholeWordIgnoreCase (nameOf (Option::report));
     }
 
     options.noWindow = commandLine.containsWholeWordIgnoreCase (nameOf (Option::noWindow));
@@ -373,6 +378,7 @@ juce::String commandLineHelp()
          << "closed before completion, nothing sent, a pedal that failed or was never started, a\n"
          << "report that could not be written); without a window, 128 + the signal's number when\n"
          << "SIGINT, SIGTERM or SIGHUP stopped it after the message in progress (130, 143, 129).\n"
-         << "Without --autoupdate, 0, or 1 when there is no display. --help and --list-ports exit 0.\n";
+         << "Without --autoupdate, 0, or 1 when there is no display or a --report is asked for.\n"
+         << "--help and --list-ports exit 0.\n";
     return help;
 }

@@ -96,7 +96,8 @@ struct CommandLineOptions
     juce::StringArray outputAllTexts;
 
     // Under --autoupdate, "--report <path>" before any --file: the file the record of the run
-    // goes to, read as a port name is (one word, or in double quotes).
+    // goes to, read as a port name is (one word, or in double quotes). Without --autoupdate,
+    // reportOption alone says that the line asks for a record, which nothing would write.
     bool reportOption = false;
     juce::String reportPath;
 

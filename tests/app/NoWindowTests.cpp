@@ -224,6 +224,8 @@ TEST (NoWindow, WithoutAutoupdateThereIsNothingToDoAndItSaysSo)
         std::string line;
     };
 
+    const std::string reportNeedsAutoupdate =
+        "Brellomat: --report needs --autoupdate: only an unattended update keeps a record\n";
     const std::string howToGetOne = "). Start it on a virtual one with xvfb-run -a Brellomat, or update without a "
                                     "window: Brellomat --autoupdate --output <port name>\n";
     const Case cases[] = {
@@ -232,6 +234,9 @@ TEST (NoWindow, WithoutAutoupdateThereIsNothingToDoAndItSaysSo)
           { "--outputid", "2" },
           "Brellomat: no display for its window (the X display \":9999\" cannot be opened" + howToGetOne },
         { {}, { "--no-window" }, "Brellomat: --no-window needs --autoupdate: without it Brellomat is its window\n" },
+        // A record that nothing would write, with or without a display.
+        { {}, { "--report", "run.json" }, reportNeedsAutoupdate },
+        { noDisplay, { "--outputid", "2", "--report", "run.json", "--file", "x.syx" }, reportNeedsAutoupdate },
     };
 
     for (const auto& c : cases)

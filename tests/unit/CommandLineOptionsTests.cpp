@@ -378,7 +378,10 @@ TEST (CommandLineOptions, ReadsEveryPedalNamedAndTheReport)
         { "--autoupdate --outputid 2 --outputid 0x3", {}, { 2 }, {}, nullptr,
           "--outputid \"0x3\" is not a port id: give the port's id as a plain decimal number, as --list-ports "
           "prints it" },
-        { "--output A --output B --report r.json", {}, {}, {}, nullptr }, // no effect without --autoupdate
+        // Without --autoupdate the pedals have no effect, and a report is only seen, without
+        // its path, so that the application can refuse it.
+        { "--output A --output B --report r.json", {}, {}, {}, "" },
+        { "--file fw.syx --report r.json", {}, {}, {}, nullptr }, // part of the file's path
     };
 
     for (const auto& c : cases)
