@@ -1,5 +1,6 @@
 #include "BasicProtocolClass.h"
 #include "core/ProcessState.h"
+#include "WakeOnTime.h"
 
 BasicProtocolClass::BasicProtocolClass (InterfaceBaseClass* transportToUse, FirmwareBaseClass* imageToSend)
     : ProtocolBaseClass (transportToUse, imageToSend)
@@ -42,6 +43,7 @@ void BasicProtocolClass::run()
 {
     jassert (!juce::MessageManager::existsAndIsCurrentThread()); // it sleeps and takes the message-thread lock
 
+    wakeOnTime();
     dataPtr = image->getCodePtr();
 
     while (!threadShouldExit())

@@ -1,6 +1,7 @@
 #include "BasicSysexProtocolClass.h"
 #include "core/ProcessState.h"
 #include "firmware/SysexImageCheck.h"
+#include "WakeOnTime.h"
 
 BasicSysexProtocolClass::BasicSysexProtocolClass (InterfaceBaseClass* transportToUse, FirmwareBaseClass* imageToSend)
     : ProtocolBaseClass (transportToUse, imageToSend)
@@ -85,6 +86,8 @@ void BasicSysexProtocolClass::exitSignalSent()
 void BasicSysexProtocolClass::run()
 {
     jassert (!juce::MessageManager::existsAndIsCurrentThread()); // it sleeps and takes the message-thread lock
+
+    wakeOnTime();
 
     // Whichever way the upload ends, its end is noted as the thread leaves.
     struct NoteTheEnd
