@@ -44,6 +44,7 @@ void BasicProtocolClass::run()
     jassert (!juce::MessageManager::existsAndIsCurrentThread()); // it sleeps and takes the message-thread lock
 
     wakeOnTime();
+
     dataPtr = image->getCodePtr();
 
     while (!threadShouldExit())
