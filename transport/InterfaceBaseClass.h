@@ -31,6 +31,11 @@ public:
     /** Whether the transport is ready for an upload. Message thread. */
     virtual bool IsConnected() = 0;
 
+    /** The height the transport's component needs for its controls (not the height it has
+        been given): it hides juce::Component::getHeight for whoever holds the transport as
+        a transport. Message thread. */
+    virtual int getHeight() = 0;
+
     /** Select and open a port by device id, as a user's choice in the selector would. */
     virtual void setOutputDevice (int id) = 0;
     virtual void setInputDevice (int id) = 0;

@@ -21,8 +21,8 @@ public:
     void setOutputDevice (int id) override;
     void setInputDevice (int id) override;
 
-    /** The height the selectors need (not the height the component has been given). */
-    int getHeight();
+    /** The height the selectors need: 100 for both, else 50. */
+    int getHeight() override;
 
     void comboBoxChanged (juce::ComboBox* box) override;
     void resized() override;

@@ -134,6 +134,13 @@ bool MidiPorts::IsConnected()
     return false;
 }
 
+int MidiPorts::getHeight()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    return 0;
+}
+
 void MidiPorts::setOutputDevice (int id)
 {
     JUCE_ASSERT_MESSAGE_THREAD

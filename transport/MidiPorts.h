@@ -8,15 +8,17 @@
 
 /** The MIDI transport without widgets: the output ports, the input ports or both, as listed
     at construction. A component only because every transport is one; it has no children
-    and is never placed in a window. The port at index k of a list has the device id k + 1; N + 1 (N ports)
-    stands for none. A device id opens the very device that was listed under it (its
-    identifier and name as read at construction), or nothing once that device has gone:
-    never another device that has taken its place in the list. The update without a window
-    uses it as it is; the panel's transport (MidiInterfaceClass) puts its selectors on it.
+    and is never placed in a window. The port at index k of a list has the device id k + 1;
+    N + 1 (N ports) stands for none. A device id opens the very device that was listed under
+    it (its identifier and name as read at construction), or nothing once that device has
+    gone: never another device that has taken its place in the list. The update without a
+    window uses it as it is; the panel's transport (MidiInterfaceClass) puts its selectors
+    on it.
 
-    Threads: construction, destruction, the opening and closing of ports and IsConnected run
-    on the message thread, and assert it; Tx and IsOutputPresent on the upload thread;
-    handleIncomingMidiMessage on the MIDI service's thread; Rx on one thread at a time.
+    Threads: construction, destruction, the opening and closing of ports, IsConnected and
+    getHeight run on the message thread, and assert it; Tx and IsOutputPresent on the upload
+    thread; handleIncomingMidiMessage on the MIDI service's thread; Rx on one thread at a
+    time.
 */
 class MidiPorts : public InterfaceBaseClass, public juce::MidiInputCallback
 {
@@ -29,6 +31,9 @@ public:
     juce::String getTxError() override;
     bool IsOutputPresent() override;
     bool IsConnected() override;
+
+    /** 0: no controls. */
+    int getHeight() override;
 
     /** Open the port with this id, and say the connection may have changed. */
     void setOutputDevice (int id) override;

@@ -21,7 +21,7 @@ public:
     virtual void Upload();
 
 protected:
-    /** Enables or disables the transport's controls under the message-thread lock. The
+    /** Enables or disables the transport's component under the message-thread lock. The
         request gives up when this thread is asked to exit, so that a message thread that
         waits for the thread to end is never kept waiting; false when it gave up. */
     bool setTransportEnabled (bool shouldBeEnabled);

@@ -286,6 +286,13 @@ TEST (TransportSelector, BothSelectorsLayoutColoursAndConnection)
     transport.pick (input, 3);
     EXPECT_FALSE (midi.IsConnected());
     EXPECT_EQ (ports.service.getEvents().joinIntoString (","), "open out 1,open in 2,start in 2,stop in 2,close in 2");
+
+    // Held as a transport, as the panel and the protocols hold it, it still answers the
+    // height its selectors need, not the height it was given.
+    midi.setSize (300, 40);
+    InterfaceBaseClass& asTransport = midi;
+    EXPECT_EQ (asTransport.getHeight(), 100);
+    EXPECT_EQ (midi.juce::Component::getHeight(), 40);
 }
 
 TEST (TransportSelector, OneOrNoSelector)
