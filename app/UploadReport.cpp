@@ -13,7 +13,10 @@ juce::uint32 percentOf (const Tally& t)
 
 juce::uint32 sinceLastSend (const Tally& t, juce::uint32 now)
 {
-    return now - t.lastSendTime; // wraps as the counter does
+    // The tally is read after the time, so it may hold a send that returned since: that send
+    // was just now, not the counter's whole turn ago.
+    const auto since = now - t.lastSendTime; // wraps as the counter does
+    return (juce::int32) since < 0 ? 0 : since;
 }
 
 /** A message is due and well overdue. */

@@ -72,6 +72,7 @@ TEST (UploadReport, LogHasALineAtEachFurtherTenthAndWhenItStalls)
         { 30, start + 500, start + 510, "" }, // 9.8 %
         { 31, start + 515, start + 520, "Brellomat:  10%   31/297 messages, 4,809 of 47,218 bytes after 0.5 s\n" },
         { 32, start + 530, start + 540, "" }, // the same tenth
+        { 33, start + 545, start + 544, "" }, // sent after the time was read: no stall
         // Messages 33 to 120 in one step: one line, with what was really sent.
         { 120, start + 2000, start + 2005, "Brellomat:  40%  120/297 messages, 19,049 of 47,218 bytes after 2.0 s\n" },
         { 120, start + 2000, start + 4015, "" }, // 15 ms + 2 s after the last message: not yet stalled
@@ -134,6 +135,7 @@ TEST (UploadReport, TimeLeftAtTheNormalPaceCountsThePauseUnderWay)
 
     // After the 40,000-byte message, 6 s into its pause of 13,343 ms: 7.3 s and 13 ms are left.
     const Tally late { 2, 3, 40009, 40018, start + 100, 13343 };
+    EXPECT_TRUE (report.update (late, start + 99).contains ("0:00 elapsed  0:13 left")); // sent after the time was read
     EXPECT_TRUE (report.update (late, start + 6100).contains ("0:07 left"));
     EXPECT_FALSE (report.update (late, start + 15442).contains ("STALLED")); // the pause and the margin
     EXPECT_TRUE (report.update (late, start + 15444).contains ("STALLED: no message for 0:15"));
