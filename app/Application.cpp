@@ -1,5 +1,6 @@
 #include "Application.h"
 #include "HeadlessUpdate.h"
+#include "InstanceLock.h"
 #include "MainWindow.h"
 #include "Platform.h"
 #include "ReportStream.h"
@@ -34,7 +35,7 @@ const juce::String Application::getApplicationVersion()
 // is sent), 1 when the application ends otherwise (closed before completion, a second
 // instance that sent nothing, an error without a window) and, without a window, 128 + the
 // number of the signal that stopped it; without --autoupdate 0, or 1 when there is no
-// display for the window.
+// display for the window or this user's instance lock cannot be taken.
 Application::Application()
 {
     setApplicationReturnValue (readCommandLine (getCommandLineParameters()).autoupdate ? 1 : 0);
@@ -44,8 +45,12 @@ Application::~Application() = default;
 
 void Application::initialise (const juce::String& commandLine)
 {
-    initialised = true;
     options = readCommandLine (commandLine);
+
+    if (!takeInstanceLock())
+        return;
+
+    initialised = true;
 
     if (!options.autoupdate && options.reportOption)
     {
@@ -95,6 +100,29 @@ void Application::initialise (const juce::String& commandLine)
     mainWindow = std::make_unique<MainWindow> (commandLine);
 }
 
+// A second instance of the same user, or one that cannot tell whether it is, starts nothing.
+bool Application::takeInstanceLock()
+{
+    instanceLock = InstanceLock::takeThisUsers();
+
+    if (instanceLock->getState() == InstanceLock::State::taken)
+        return true;
+
+    if (instanceLock->getState() == InstanceLock::State::held)
+    {
+        // The status stays as the constructor set it: 1 under --autoupdate, else 0.
+        printLine (options.autoupdate ? "Brellomat: another Brellomat is running for this user; nothing sent"
+                                      : "Brellomat: another Brellomat is running for this user");
+        quit();
+    }
+    else
+    {
+        refuseToStart ("Brellomat: error: this user's instance lock cannot be taken: " + instanceLock->getProblem());
+    }
+
+    return false;
+}
+
 void Application::startWithoutWindow()
 {
     headlessUpdate = std::make_unique<HeadlessUpdate> (options, stderr, isTerminal (stderr));
@@ -123,10 +151,7 @@ void Application::refuseToStart (const juce::String& why)
 
 void Application::shutdown()
 {
-    // Also called when a second instance ends without initialise: there may be no window.
-    if (!initialised && readCommandLine (getCommandLineParameters()).autoupdate)
-        printLine ("Brellomat: another Brellomat is running on this machine; nothing sent");
-
+    // Also called when a second instance ends before it started anything: there may be no window.
     if (mainWindow != nullptr && autoupdate)
         setApplicationReturnValue (!mainWindow->updateCompleted() ? 1 : mainWindow->fileNotUsed() ? 2 : 0);
 

@@ -42,7 +42,7 @@ int main (int argc, char* argv[])
     for (int i = 1; i < argc; ++i)
         arguments.add (juce::String (juce::CharPointer_UTF8 (argv[i])));
 
-    // Answered before JUCE's single-instance check, without a window or a display.
+    // Answered before the single-instance lock is taken, without a window or a display.
     const auto request = informationRequest (arguments);
 
     if (request == Option::help)

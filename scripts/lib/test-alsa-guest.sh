@@ -15,6 +15,11 @@ echo "Guest kernel $(uname -r); sound modules: $(grep -o '^snd[^ ]*' /proc/modul
 
 ensure_display 120 # slow to start without hardware acceleration
 
+# The app keeps its one-instance lock in the user's runtime folder, as a desktop session
+# gives one; without it the lock would go to the home folder, read-only here.
+export XDG_RUNTIME_DIR=/run/user/0
+mkdir -p "$XDG_RUNTIME_DIR" && chmod 0700 "$XDG_RUNTIME_DIR"
+
 # Wine loaded the program from the read-only share with zeros where its code should be;
 # from tmpfs it loads whole. The prefix is made here, where it can be written to; the tests
 # start the program through scripts/lib/wine-run.sh as well.

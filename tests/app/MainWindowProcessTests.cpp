@@ -21,12 +21,13 @@ TEST (MainWindowProcess, ShowsTitledFixedWindowAsSingleInstance)
     const auto secondStatus = second.waitForExit (15000);
     ASSERT_TRUE (secondStatus.has_value()) << "a second instance kept running";
     EXPECT_EQ (*secondStatus, 0);
+    EXPECT_EQ (second.standardError(), "Brellomat: another Brellomat is running for this user\n");
 
     AppProcess third ({ "--autoupdate" });
     const auto thirdStatus = third.waitForExit (15000);
     ASSERT_TRUE (thirdStatus.has_value()) << "a second instance kept running";
     EXPECT_EQ (*thirdStatus, 1);
-    EXPECT_EQ (third.standardError(), "Brellomat: another Brellomat is running on this machine; nothing sent\n");
+    EXPECT_EQ (third.standardError(), "Brellomat: another Brellomat is running for this user; nothing sent\n");
     EXPECT_EQ (windowCount ("^" + title + "$"), 1);
     EXPECT_TRUE (first.isRunning());
 
