@@ -233,7 +233,14 @@ TEST (InstanceLock, AHomeLockFolderThatIsNotTheUsersAloneIsAnError)
 
     const Case cases[] = {
         { "others may enter it", [=] (const UserFolders& f) { setMode (lockFolder (f), 0755); }, notAlone },
-        { "another user's", [=] (const UserFolders& f) { giveToOtherUser (lockFolder (f)); }, notAlone, true },
+        { "another user's, 0700",
+          [=] (const UserFolders& f)
+          {
+              const auto folder = lockFolder (f);
+              setMode (folder, 0700);
+              giveToOtherUser (folder);
+          },
+          notAlone, true },
         { "a link to a folder of the user's own",
           [] (const UserFolders& f)
           {
