@@ -22,11 +22,6 @@ struct InstanceLock::Hold
 
 namespace
 {
-juce::String systemError (int error)
-{
-    return std::strerror (error);
-}
-
 // A folder of this user's that no other user can enter, let alone write into. A link is
 // not taken: whoever owns the link's folder could point it elsewhere.
 bool isPrivateFolder (const juce::String& path)
@@ -37,13 +32,24 @@ bool isPrivateFolder (const juce::String& path)
            (info.st_mode & 077) == 0;
 }
 
+// Paths and the system's texts are UTF-8.
+juce::String fromUtf8 (const char* text)
+{
+    return text != nullptr ? juce::String (juce::CharPointer_UTF8 (text)) : juce::String();
+}
+
+juce::String systemError (int error)
+{
+    return fromUtf8 (std::strerror (error));
+}
+
 juce::String homeFolder (const char* home)
 {
     if (home != nullptr && *home != 0)
-        return home;
+        return fromUtf8 (home);
 
-    if (const auto* entry = getpwuid (geteuid()); entry != nullptr && entry->pw_dir != nullptr)
-        return entry->pw_dir;
+    if (const auto* entry = getpwuid (geteuid()); entry != nullptr)
+        return fromUtf8 (entry->pw_dir);
 
     return {};
 }
@@ -61,8 +67,8 @@ juce::String makeFolder (const juce::String& path)
 
 LockFilePlace lockFilePlace (const char* runtimeDir, const char* home)
 {
-    if (runtimeDir != nullptr && *runtimeDir != 0 && isPrivateFolder (runtimeDir))
-        return { juce::String (runtimeDir) + "/brellomat.lock", {} };
+    if (const auto runtime = fromUtf8 (runtimeDir); runtime.isNotEmpty() && isPrivateFolder (runtime))
+        return { runtime + "/brellomat.lock", {} };
 
     const auto homePath = homeFolder (home);
 

@@ -146,6 +146,15 @@ TEST (InstanceLock, IsInTheRuntimeFolderOnlyWhenThatIsTheUsersAloneElseInTheHome
 
     const Case cases[] = {
         { "the user's own, 0700", runtimeWithMode (0700), true },
+        { "the user's own, 0700, named in UTF-8",
+          [] (const UserFolders& f)
+          {
+              const auto named = f.folder.file (juce::CharPointer_UTF8 ("kj\xc3\xb8ring"));
+              EXPECT_TRUE (named.createDirectory().wasOk());
+              setMode (named, 0700);
+              return named.getFullPathName();
+          },
+          true },
         { "others may enter, 0711", runtimeWithMode (0711), false },
         { "others may write, 0777", runtimeWithMode (0777), false },
         { "another user's, 0700",
