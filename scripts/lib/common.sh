@@ -6,7 +6,7 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 
 PACKAGES=(juce-modules-source cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev
-          xvfb xauth fonts-dejavu-core imagemagick xdotool x11-utils openbox ccache)
+          xvfb xauth fonts-dejavu-core imagemagick xdotool x11-utils openbox libxtst-dev ccache)
 
 install_packages() {
     local missing=()

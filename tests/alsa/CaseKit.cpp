@@ -1,6 +1,7 @@
 #include "CaseKit.h"
 
 #include "support/AppProcess.h"
+#include "support/MessageChecks.h"
 #include "support/Pauses.h"
 
 #include <gtest/gtest.h>
@@ -45,15 +46,14 @@ WineEndsWithTheCase::~WineEndsWithTheCase()
 
 void expectReceived (const std::vector<Pedal::Message>& received, const Messages& sent, size_t count, Pace pace)
 {
-    ASSERT_EQ (received.size(), count);
+    ASSERT_LE (count, sent.size());
+    ASSERT_TRUE (messagesAre (bytesOfEach (received), Messages (sent.begin(), sent.begin() + (long) count)));
 
-    for (size_t i = 0; i < count; ++i)
+    if (pace == Pace::unchecked)
+        return;
+
+    for (size_t i = 1; i < count; ++i)
     {
-        ASSERT_EQ (received[i].bytes, sent[i]) << "message " << i;
-
-        if (i == 0 || pace == Pace::unchecked)
-            continue;
-
         ASSERT_GE (received[i].nanoseconds - received[i - 1].nanoseconds,
                    shortestGapMicroseconds (sent[i - 1].size(), pace == Pace::full) * 1000)
             << "gap before message " << i;

@@ -321,32 +321,15 @@ TEST_P (PortChangeBeforeTheChoice, FirmwareGoesToThePortOfThatNameOrNowhere)
     // What makes the case: the id the app read for the chosen port names another one now.
     ASSERT_EQ (nameUnder (listedPorts(), chosenId), c.nowUnderItsId);
 
-    // A slow guest now and then loses a pick from the list (the list closes before the click
-    // lands): a port is picked again while the button does not show it open. What each pick
-    // did goes into the failure message.
-    std::string picks;
-    int picksListed = 0;
-    const auto pickUntilOpen = [&] (int port, int attempts, int millisecondsEach)
-    {
-        for (int attempt = 1; attempt <= attempts; ++attempt)
-        {
-            const auto listed = pickOutputPort (window, port);
-            picksListed += listed ? 1 : 0;
-
-            if (waitUntil ([&] { return updateButtonIsGreen (window); }, millisecondsEach))
-                return true;
-
-            picks += "pick " + std::to_string (attempt) + " of port " + std::to_string (port) +
-                     (listed ? ": the button stayed red\n" : ": the list did not show, or stayed open\n");
-        }
-
-        return false;
-    };
+    // A pick is made sure of: the app received the click on the selector and the list the
+    // click on the port (support/Window.cpp), so one pick decides whether a port opens.
     const auto screen = [&]
     {
-        return picks + "windows:\n" + visibleWindows() + "\nbusiest processes:\n" +
+        return "windows:\n" + visibleWindows() + "\nbusiest processes:\n" +
                runCommand ("ps -eo pcpu,etime,args --sort=-pcpu | head -n 6") + "\n" + app.standardError();
     };
+    const auto pickAndOpen = [&] (int port)
+    { return pickOutputPort (window, port) && waitUntil ([&] { return updateButtonIsGreen (window); }, 60000); };
 
     const auto anySent = [&]
     {
@@ -360,22 +343,29 @@ TEST_P (PortChangeBeforeTheChoice, FirmwareGoesToThePortOfThatNameOrNowhere)
 
     if (reached != nullptr)
     {
-        ASSERT_TRUE (pickUntilOpen (chosenId, 5, 30000)) << "no port opened\n" << screen();
+        ASSERT_TRUE (pickAndOpen (chosenId)) << "no port opened\n" << screen();
         ASSERT_TRUE (pressUpdateButtonUntil (window, anySent)) << "the update did not start";
     }
     else
     {
-        // Picked three times, so that a lost pick does not hide a port that opens.
-        EXPECT_FALSE (pickUntilOpen (chosenId, 3, 5000)) << "a port opened";
-        EXPECT_GT (picksListed, 0) << "the port was never picked from the list\n" << screen();
-        pressUpdateButton (window);
+        ASSERT_TRUE (pickOutputPort (window, chosenId)) << screen();
+
+        // The app has handled the pick once it has handled a later click, the help button's;
+        // the button is drawn again as the help window leaves it, in the colour it has then.
+        ASSERT_TRUE (pressHelpButton (window));
+        const auto help = waitForWindowNamed ("^Firmware Update Help$", true, 60000);
+        ASSERT_FALSE (help.empty()) << screen();
+        ASSERT_TRUE (pressHelpCloseButton (help));
+        ASSERT_TRUE (waitUntil ([] { return windowsNamed ("^Firmware Update Help$", true).empty(); }, 60000));
+        EXPECT_FALSE (updateButtonIsGreen (window)) << "a port opened\n" << screen();
+        ASSERT_TRUE (pressUpdateButton (window));
 
         // The chosen port is gone: nothing opened, so the button does nothing. A port that is
         // still there, picked next, gets the update.
         ASSERT_EQ (before.count (c.atStart.front()), 1u);
         ASSERT_EQ (nameUnder (listedPorts(), before.at (c.atStart.front())), c.atStart.front());
         reached = pedals.at (c.atStart.front()).get();
-        ASSERT_TRUE (pickUntilOpen (before.at (c.atStart.front()), 5, 30000)) << "no port opened\n" << screen();
+        ASSERT_TRUE (pickAndOpen (before.at (c.atStart.front()))) << "no port opened\n" << screen();
         ASSERT_TRUE (pressUpdateButtonUntil (window, anySent)) << "the update did not start";
     }
 

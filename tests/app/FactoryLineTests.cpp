@@ -1,5 +1,6 @@
 #include "support/AppRun.h"
 #include "support/FirmwareFile.h"
+#include "support/MessageChecks.h"
 #include "support/Pauses.h"
 #include "support/PseudoTerminal.h"
 #include "support/ReportLines.h"
@@ -121,9 +122,7 @@ void expectPedalRecord (const juce::var& entry, const CaptureFolder& capture, in
 /** The pedal's port got the first messages of the image, each whole, in order. */
 void expectWholeMessagesFromTheStart (const CaptureFolder& capture, int port, const Bytes& image)
 {
-    const auto bytes = joined (capture.messagesOf (port));
-    ASSERT_LE (bytes.size(), image.size()) << "port " << port;
-    EXPECT_EQ (bytes, Bytes (image.begin(), image.begin() + (long) bytes.size())) << "port " << port;
+    EXPECT_TRUE (wholeMessagesFromTheStart (capture.messagesOf (port), image)) << "port " << port;
 }
 } // namespace
 
@@ -145,7 +144,7 @@ TEST (FactoryLine, ThreePedalsOneUnpluggedMidUpdateTheOthersComplete)
     for (const int port : { 1, 3 })
     {
         const auto sent = run.capture.messagesOf (port);
-        EXPECT_EQ (joined (sent), image) << "port " << port;
+        EXPECT_TRUE (sameMessages (sent, image)) << "port " << port;
         expectGapsAtLeastTheirLimits (sent, true);
     }
 
@@ -215,7 +214,7 @@ TEST (FactoryLine, OutputAllNamesEveryPortThatHoldsTheText)
 
             if (updated)
             {
-                EXPECT_EQ (joined (run.capture.messagesOf (port)), builtInImage()) << "port " << port;
+                EXPECT_TRUE (sameMessages (run.capture.messagesOf (port), builtInImage())) << "port " << port;
             }
         }
 
@@ -307,7 +306,7 @@ TEST (FactoryLine, APortNamedTwiceIsOnePedalSaidOnce)
         for (int port = 1; port <= 3; ++port)
         {
             const bool updated = std::find (c.pedals.begin(), c.pedals.end(), port) != c.pedals.end();
-            EXPECT_EQ (joined (run.capture.messagesOf (port)), updated ? builtInImage() : Bytes()) << "port " << port;
+            EXPECT_TRUE (sameMessages (run.capture.messagesOf (port), updated ? builtInImage() : Bytes())) << "port " << port;
         }
 
         const auto lines = linesOf (run.app.standardError());
@@ -422,7 +421,7 @@ TEST (FactoryLine, TheRecordOfAFileSentToTwoPedals)
     for (const int port : { 1, 3 })
     {
         const auto sent = run.capture.messagesOf (port);
-        EXPECT_EQ (joined (sent), image) << "port " << port;
+        EXPECT_TRUE (sameMessages (sent, image)) << "port " << port;
         expectGapsAtLeastTheirLimits (sent, false);
     }
 
@@ -574,7 +573,7 @@ TEST (FactoryLine, OnATerminalEachPedalHasALineDrawnAgainInPlace)
         << terminal.received();
 
     for (int port = 1; port <= 3; ++port)
-        EXPECT_EQ (joined (run.capture.messagesOf (port)), builtInImage()) << "port " << port;
+        EXPECT_TRUE (sameMessages (run.capture.messagesOf (port), builtInImage())) << "port " << port;
 
     // The opening line; the block, drawn again and again; the table.
     const auto text = juce::String (terminal.received()).replace ("\r\n", "\n");

@@ -1,4 +1,5 @@
 #include "support/AppRun.h"
+#include "support/MessageChecks.h"
 #include "support/WindowManager.h"
 
 #include <gtest/gtest.h>
@@ -38,7 +39,7 @@ TEST (KeyboardUpdate, KeysAloneFromTheOpenedWindowToTheCompletedUpdateAndTheHelp
     pressKeys ("space");
     ASSERT_TRUE (waitUntil ([&] { return capture.messagesOf (2).size() == 297; }, 120000))
         << capture.messagesOf (2).size() << " messages sent to port 2; " << app.standardError();
-    EXPECT_EQ (joined (capture.messagesOf (2)), builtInImage());
+    EXPECT_TRUE (sameMessages (capture.messagesOf (2), builtInImage()));
     EXPECT_FALSE (capture.hasFile (1));
     EXPECT_FALSE (capture.hasFile (3));
 

@@ -1,4 +1,5 @@
 #include "support/AppRun.h"
+#include "support/MessageChecks.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -49,6 +50,6 @@ TEST (MemoryLimit, FileLargerThanTheMemoryRaisesTheCouldNotBeReadAlertInsteadOfA
         ASSERT_TRUE (status.has_value()) << "still running";
         EXPECT_EQ (*status, c.status) << run.app.standardError();
         EXPECT_NE (run.app.standardError().find (c.saying), std::string::npos) << run.app.standardError();
-        EXPECT_EQ (joined (run.capture.messagesOf (1)), c.builtInSent ? builtInImage() : Bytes());
+        EXPECT_TRUE (sameMessages (run.capture.messagesOf (1), c.builtInSent ? builtInImage() : Bytes()));
     }
 }

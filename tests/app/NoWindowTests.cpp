@@ -1,5 +1,6 @@
 #include "support/AppRun.h"
 #include "support/FirmwareFile.h"
+#include "support/MessageChecks.h"
 #include "support/PseudoTerminal.h"
 #include "support/ReportLines.h"
 #include "support/StreamPair.h"
@@ -57,7 +58,7 @@ TEST (NoWindow, SendsTheWholeImageWithALogOfItsProgressAndExits0)
 
         ASSERT_TRUE (status.has_value()) << "did not end after the update";
         EXPECT_EQ (*status, 0) << run.app.standardError();
-        EXPECT_EQ (joined (run.capture.messagesOf (c.port)), builtInImage());
+        EXPECT_TRUE (sameMessages (run.capture.messagesOf (c.port), builtInImage()));
 
         for (int other = 1; other <= 3; ++other)
             EXPECT_EQ (run.capture.hasFile (other), other == c.port) << "port " << other;
@@ -142,9 +143,8 @@ TEST (NoWindow, UploadThatCannotGoOnEndsWithStatus1AndSaysWhy)
     EXPECT_EQ (run.app.waitForExit (30000), std::optional<int> (1));
     const auto sent = run.capture.messagesOf (2);
     const auto image = builtInImage();
-    const auto bytesSent = joined (sent);
-    ASSERT_LT (bytesSent.size(), image.size());
-    EXPECT_EQ (bytesSent, Bytes (image.begin(), image.begin() + (long) bytesSent.size()));
+    ASSERT_LT (sent.size(), 297u);
+    EXPECT_TRUE (wholeMessagesFromTheStart (sent, image));
 
     const auto lines = linesOf (run.app.standardError());
     EXPECT_EQ (lines[lines.size() - 1], "Brellomat: error: Update failed: the MIDI port went away after " +
@@ -183,9 +183,8 @@ TEST (NoWindow, StopSignalFinishesTheMessageInProgressAndExits128PlusItsNumber)
         EXPECT_EQ (run.app.waitForExit (30000), std::optional<int> (128 + c.signalNumber)) << run.app.standardError();
 
         const auto sent = run.capture.messagesOf (2);
-        const auto bytesSent = joined (sent);
-        ASSERT_LT (bytesSent.size(), c.image.size()) << "the upload was not stopped";
-        EXPECT_EQ (bytesSent, Bytes (c.image.begin(), c.image.begin() + (long) bytesSent.size())); // whole messages
+        ASSERT_LT (sent.size(), splitMessages (c.image).size()) << "the upload was not stopped";
+        EXPECT_TRUE (wholeMessagesFromTheStart (sent, c.image));
 
         const auto lines = linesOf (run.app.standardError());
         EXPECT_EQ (lines[lines.size() - 1], "Brellomat: interrupted by " + juce::String (c.name) + " after " +
@@ -256,7 +255,7 @@ TEST (NoWindow, OnATerminalOneLineIsDrawnAgainInPlace)
     AppRun run ({ "--autoupdate", "--output", "Virtual Out 2" }, noDisplay, terminal.path());
 
     ASSERT_EQ (run.app.waitForExit (120000), std::optional<int> (0));
-    EXPECT_EQ (joined (run.capture.messagesOf (2)), builtInImage());
+    EXPECT_TRUE (sameMessages (run.capture.messagesOf (2), builtInImage()));
 
     // Every state of the line begins with a carriage return; the terminal writes CR LF for a
     // line feed. Nothing but the opening and closing lines ends a line.
@@ -325,7 +324,7 @@ TEST (NoWindow, AStandardErrorThatTakesNothingNeverHoldsTheUpdateUp)
 
         if (c.signalNumber == 0)
         {
-            EXPECT_EQ (joined (sent), builtInImage());
+            EXPECT_TRUE (sameMessages (sent, builtInImage()));
         }
         else
         {

@@ -1,4 +1,5 @@
 #include "support/AppRun.h"
+#include "support/MessageChecks.h"
 #include "support/Pauses.h"
 #include "support/PseudoTerminal.h"
 
@@ -58,7 +59,7 @@ TEST (UnattendedUpdate, SendsTheBuiltInImageToTheChosenPortAtFullSpeedAndExits0)
 
         const auto sent = run.capture.messagesOf (c.port);
         EXPECT_EQ (sent.size(), 297u);
-        EXPECT_EQ (joined (sent), builtInImage());
+        EXPECT_TRUE (sameMessages (sent, builtInImage()));
         expectGapsAtLeastTheirLimits (sent, true);
 
         for (int other = 1; other <= 3; ++other)
@@ -73,20 +74,22 @@ TEST (UnattendedUpdate, OutputIdWithoutAutoupdateSendsNothingAndKeepsRunning)
     const auto window = run.window();
     ASSERT_FALSE (window.empty());
 
-    juce::Thread::sleep (1500);
-    EXPECT_TRUE (run.app.isRunning());
-    for (int port = 1; port <= 3; ++port)
-    {
-        EXPECT_FALSE (run.capture.hasFile (port));
-    }
+    // Left alone far longer than an update takes to start with --autoupdate (its first
+    // message goes out within a second of the window).
+    juce::Thread::sleep (10000);
 
     // Port listing works while the application runs, without touching it.
     AppProcess list ({ "--list-ports" }, { { "BRELLOMAT_VIRTUAL_MIDI", "3" } });
     ASSERT_EQ (list.waitForExit (15000), std::optional<int> (0));
     EXPECT_EQ (list.standardOutput(), "1\tVirtual Out 1\n2\tVirtual Out 2\n3\tVirtual Out 3\n");
 
-    pressCloseButton (window);
+    // Running until the user closes it, which it took as a press of its own close button;
+    // nothing was sent in all that time.
+    ASSERT_TRUE (pressCloseButton (window));
     EXPECT_EQ (run.app.waitForExit (15000), std::optional<int> (0));
+
+    for (int port = 1; port <= 3; ++port)
+        EXPECT_FALSE (run.capture.hasFile (port));
 }
 
 TEST (UnattendedUpdate, PortWithoutEntryRaisesTheWarningAndKeepsRunning)
@@ -104,16 +107,15 @@ TEST (UnattendedUpdate, PortWithoutEntryRaisesTheWarningAndKeepsRunning)
         const auto window = run.window();
         ASSERT_FALSE (window.empty());
 
-        juce::Thread::sleep (1500);
-        EXPECT_TRUE (run.app.isRunning());
-        EXPECT_NE (run.app.standardError().find (warningAlert), std::string::npos) << run.app.standardError();
-        for (int port = 1; port <= 3; ++port)
-        {
-            EXPECT_FALSE (run.capture.hasFile (port));
-        }
-
-        pressCloseButton (window);
+        // The warning comes once the app has decided that the update cannot start; it runs on
+        // until the user closes it (the close is a press it received), and sent nothing.
+        ASSERT_TRUE (waitUntil ([&] { return run.app.standardError().find (warningAlert) != std::string::npos; }))
+            << run.app.standardError();
+        ASSERT_TRUE (pressCloseButton (window));
         EXPECT_EQ (run.app.waitForExit (15000), std::optional<int> (1)); // nothing was sent
+
+        for (int port = 1; port <= 3; ++port)
+            EXPECT_FALSE (run.capture.hasFile (port));
     }
 }
 
@@ -149,17 +151,15 @@ TEST (UnattendedUpdate, CommandLineItCannotBeSureOfRaisesTheAlertAndStartsNothin
         const auto window = run.window();
         ASSERT_FALSE (window.empty());
 
-        juce::Thread::sleep (1500);
-        EXPECT_TRUE (run.app.isRunning());
+        // Once the alert is out the app has decided; it runs on until the user closes it (the
+        // close is a press it received), with that one alert and nothing sent in all that time.
+        ASSERT_TRUE (waitUntil ([&] { return !alertLines (run.app.standardError()).empty(); })) << run.app.state();
+        ASSERT_TRUE (pressCloseButton (window));
+        EXPECT_EQ (run.app.waitForExit (15000), std::optional<int> (1)); // nothing was sent
         EXPECT_EQ (alertLines (run.app.standardError()), "alert\tWarningIcon\t\t" + c.message + "\n");
 
         for (int port = 1; port <= 3; ++port)
-        {
             EXPECT_FALSE (run.capture.hasFile (port));
-        }
-
-        pressCloseButton (window);
-        EXPECT_EQ (run.app.waitForExit (15000), std::optional<int> (1)); // nothing was sent
     }
 }
 
@@ -199,7 +199,7 @@ TEST (UnattendedUpdate, FileIsSentAtNormalPace)
     ASSERT_TRUE (status.has_value());
     EXPECT_EQ (*status, 0) << run.app.standardError();
     const auto sent = run.capture.messagesOf (2);
-    EXPECT_EQ (joined (sent), image);
+    EXPECT_TRUE (sameMessages (sent, image));
     expectGapsAtLeastTheirLimits (sent, false);
     EXPECT_FALSE (run.capture.hasFile (1));
 }
@@ -260,7 +260,7 @@ TEST (UnattendedUpdate, FileNamedOnTheCommandLine)
                        : "alert\tNoIcon\tFile " + c.path.toStdString() + c.titleEnd + "\t" + c.message + "\n");
 
         const auto sent = run.capture.messagesOf (1);
-        EXPECT_EQ (joined (sent), c.status == 0 ? image : builtInImage());
+        EXPECT_TRUE (sameMessages (sent, c.status == 0 ? image : builtInImage()));
         expectGapsAtLeastTheirLimits (sent, c.status != 0);
     }
 }
@@ -297,12 +297,16 @@ TEST (UnattendedUpdate, MalformedFileIsNotSentAndTheApplicationDoesNotExit0)
     ASSERT_FALSE (window.empty());
 
     EXPECT_EQ (windowTitle (window), "\"broken version \"");
-    juce::Thread::sleep (2000);
-    EXPECT_TRUE (run.app.isRunning());
-    EXPECT_FALSE (run.capture.hasFile (1));
 
-    pressCloseButton (window);
+    // Left alone far longer than an update takes to start (its first message goes out within
+    // a second of the window); it runs on until the user closes it (the close is a press it
+    // received), and sent nothing in all that time.
+    juce::Thread::sleep (10000);
+    ASSERT_TRUE (pressCloseButton (window));
     EXPECT_EQ (run.app.waitForExit (15000), std::optional<int> (1));
+
+    for (int port = 1; port <= 3; ++port)
+        EXPECT_FALSE (run.capture.hasFile (port));
 }
 
 TEST (UnattendedUpdate, ClosingDuringTheUploadEndsWithStatus1)
@@ -360,17 +364,16 @@ TEST (UnattendedUpdate, PortUnpluggedMidUploadIsNeverReportedAsSuccess)
     ASSERT_TRUE (waitUntil ([&] { return run.capture.messagesOf (2).size() >= 20; }));
     ASSERT_TRUE (unplugFile.replaceWithText ("2\n"));
 
-    // The upload stops and the application stays open for the user to read why: it does not
-    // quit as after a completed update (which would be due within 5 s at full speed).
-    EXPECT_FALSE (run.app.waitForExit (5000).has_value()) << run.app.standardError();
+    // The upload stops and the application stays open for the user to read why, however
+    // long: it does not quit as after a completed update. A pause of four times the whole
+    // update at full speed; then the close is a press the app received, and nothing more
+    // has gone out since the pause.
+    EXPECT_FALSE (run.app.waitForExit (20000).has_value()) << run.app.standardError();
     const auto sent = run.capture.messagesOf (2);
     EXPECT_LT (sent.size(), 297u);
-    const auto image = builtInImage();
-    const auto bytesSent = joined (sent);
-    ASSERT_LT (bytesSent.size(), image.size());
-    EXPECT_EQ (bytesSent, Bytes (image.begin(), image.begin() + (long) bytesSent.size())); // whole messages, in order
+    EXPECT_TRUE (wholeMessagesFromTheStart (sent, builtInImage()));
 
-    pressCloseButton (window);
+    ASSERT_TRUE (pressCloseButton (window));
     EXPECT_EQ (run.app.waitForExit (15000), std::optional<int> (1));
     EXPECT_EQ (run.capture.messagesOf (2).size(), sent.size());
 }

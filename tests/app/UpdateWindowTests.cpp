@@ -1,4 +1,5 @@
 #include "support/AppRun.h"
+#include "support/MessageChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,7 @@ TEST (UpdateWindow, PickPortTwoAndPressUpdate)
 
     ASSERT_TRUE (waitUntil ([&] { return capture.messagesOf (2).size() == 297; }, 120000)) << app.standardError();
 
-    EXPECT_EQ (joined (capture.messagesOf (2)), builtInImage());
+    EXPECT_TRUE (sameMessages (capture.messagesOf (2), builtInImage()));
     EXPECT_FALSE (capture.hasFile (1));
     EXPECT_FALSE (capture.hasFile (3));
     EXPECT_EQ (app.standardError().find ("alert"), std::string::npos) << app.standardError();

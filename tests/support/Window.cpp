@@ -1,5 +1,6 @@
 #include "Window.h"
 #include "AppProcess.h"
+#include "InputWatch.h"
 
 #include <juce_core/juce_core.h>
 
@@ -49,20 +50,56 @@ std::vector<int> point (const std::string& name)
     return entry->second;
 }
 
-void clickAt (const std::string& window, int x, int y)
+/** Clicks at (x, y) in the window. True once the app has received the whole click on the
+    recipient (the window itself, or a list open over it); false, said on stderr, when the
+    click never reached it: what the app then did with it is for the caller to check. */
+bool clickAt (const std::string& window, int x, int y, const std::string& recipient)
 {
-    // The press comes once the window has seen the pointer arrive: a press that came with
-    // the move was now and then not taken as a click (about one close in thirty).
-    runCommand ("xdotool mousemove --window " + window + " " + std::to_string (x) + " " + std::to_string (y));
-    juce::Thread::sleep (200);
+    InputWatch watch (window);
+
+    if (!watch.isWatching())
+        return false;
+
+    // The press comes once the app has seen the pointer arrive: a press that came with the
+    // move was now and then not taken as a click. The pointer moves off the point and back,
+    // so that the app is told of it there even when it was there already.
+    const auto at = [&] (int dx) { return " " + std::to_string (x + dx) + " " + std::to_string (y); };
+    runCommand ("xdotool mousemove --window " + window + at (x > 0 ? -1 : 1) + " mousemove --window " + window +
+                at (0));
+
+    if (!watch.waitForPointerAt (window, x, y, 30000))
+    {
+        std::fprintf (stderr, "The app was not told of the pointer at %d %d in window %s.\n", x, y, window.c_str());
+        return false;
+    }
+
     runCommand ("xdotool click 1");
-    juce::Thread::sleep (300);
+
+    if (!watch.waitForClickOn (recipient, 30000))
+    {
+        std::fprintf (stderr, "The click at %d %d did not reach window %s.\n", x, y, recipient.c_str());
+        return false;
+    }
+
+    return true;
 }
 
-void clickAt (const std::string& window, const std::string& pointName)
+bool clickAt (const std::string& window, const std::string& pointName)
 {
     const auto p = point (pointName);
-    clickAt (window, p.at (0), p.at (1));
+    return clickAt (window, p.at (0), p.at (1), window);
+}
+
+/** Clicks the named point until a click reaches the app, three times at most; true once one
+    did. A click that never reached the app cannot have done anything, so another is safe. */
+bool clickUntilReceived (const std::string& window, const std::string& pointName)
+{
+    for (int attempt = 0; attempt < 3; ++attempt)
+        if (clickAt (window, pointName))
+            return true;
+
+    ADD_FAILURE() << "no click on " << pointName << " reached the app's window " << window;
+    return false;
 }
 
 std::string search (const std::string& pattern, bool onlyVisible)
@@ -128,72 +165,82 @@ bool isViewable (const std::string& window)
     return runCommand ("xwininfo -id " + window + " 2>/dev/null | grep -c IsViewable") != "0";
 }
 
-void pressCloseButton (const std::string& window)
+bool pressCloseButton (const std::string& window)
 {
-    // A press that was taken quits the app, which takes the window off the display; a slow
-    // machine now and then loses a click, so the button is pressed again while it stays.
-    // A press that comes while the app is already quitting changes nothing.
-    for (int press = 0; press < 3; ++press)
-    {
-        clickAt (window, "close_button");
+    // One press that the app received quits it, which takes the window off the display.
+    if (!clickUntilReceived (window, "close_button"))
+        return false;
 
-        if (waitUntil ([&] { return !isViewable (window); }, 15000))
-            return;
-    }
+    if (waitUntil ([&] { return !isViewable (window); }, 60000))
+        return true;
+
+    ADD_FAILURE() << "the app received the press on its close button and its window stayed";
+    return false;
 }
 
-void pressUpdateButton (const std::string& window)
+bool pressUpdateButton (const std::string& window)
 {
-    clickAt (window, "update_button");
+    return clickUntilReceived (window, "update_button");
 }
 
 bool pressUpdateButtonUntil (const std::string& window, const std::function<bool()>& started)
 {
-    // A press that was not taken leaves the button enabled and nothing sent, so pressing
-    // again is safe; one that was taken disables the button until the update ends, so a
-    // press that comes while the first message is still on its way does nothing.
-    for (int attempt = 0; attempt < 5; ++attempt)
-    {
-        pressUpdateButton (window);
+    // One press that the app received starts the update.
+    if (!pressUpdateButton (window))
+        return false;
 
-        if (waitUntil (started, 20000))
-            return true;
-    }
+    if (waitUntil (started, 60000))
+        return true;
 
+    ADD_FAILURE() << "the app received the press on its update button and the update did not start";
     return false;
 }
 
-void pressHelpButton (const std::string& window)
+bool pressHelpButton (const std::string& window)
 {
-    clickAt (window, "help_button");
+    return clickUntilReceived (window, "help_button");
 }
 
 bool pickOutputPort (const std::string& window, int port)
 {
     // The list is a window of its own, called "menu". A slow machine (a virtual one without
-    // hardware acceleration) may take longer to show or close it than the pauses in a click.
-    const auto menuShown = [] { return !windowsNamed ("^menu$", true).empty(); };
+    // hardware acceleration) may take long to show or close it.
+    const auto menu = [] { return windowsNamed ("^menu$", true); };
 
-    // Without a window manager the click that should open the list is now and then lost in a
-    // slow guest, and clicking again opens it. Each click starts with the keyboard focus on
-    // the screen's root window, where the last pick left it, so that the app takes the focus
-    // with the click: JUCE closes a list at once while another application seems active.
-    for (int attempt = 0; attempt < 6 && !menuShown(); ++attempt)
-    {
-        if (attempt > 0)
-            std::fprintf (stderr, "The port list did not show; the selector is clicked again.\n");
+    // The click starts with the keyboard focus on the screen's root window, where the last
+    // pick left it, so that the app takes the focus with the click: JUCE closes a list at
+    // once while another application seems active.
+    runCommand ("xdotool windowfocus --sync $(xwininfo -root | awk '/Window id/ {print $4}')");
 
-        runCommand ("xdotool windowfocus --sync $(xwininfo -root | awk '/Window id/ {print $4}')");
-        clickAt (window, "output_selector");
-        waitUntil (menuShown, 15000);
-    }
-
-    if (!menuShown())
+    if (!clickUntilReceived (window, "output_selector"))
         return false;
 
+    std::string list;
+
+    if (!waitUntil ([&] { return !(list = menu()).empty(); }, 60000))
+    {
+        ADD_FAILURE() << "the app received the click on its port selector and showed no list";
+        return false;
+    }
+
+    list = list.substr (0, list.find ('\n'));
+
+    // JUCE's list takes a click as a pick only from 250 ms after it opened, so that the
+    // release of the click that opened it picks nothing: it is older than that when clicked.
+    juce::Thread::sleep (300);
     const auto first = point ("first_port");
-    clickAt (window, first.at (0), first.at (1) + point ("port_step").at (0) * (port - 1));
-    return waitUntil ([&] { return !menuShown(); }, 60000);
+
+    if (!clickAt (window, first.at (0), first.at (1) + point ("port_step").at (0) * (port - 1), list))
+    {
+        ADD_FAILURE() << "the click on port " << port << " did not reach the list";
+        return false;
+    }
+
+    if (waitUntil ([&] { return menu().empty(); }, 60000))
+        return true;
+
+    ADD_FAILURE() << "the list received the click on port " << port << " and stayed open";
+    return false;
 }
 
 std::string visibleWindows()
@@ -252,7 +299,7 @@ std::string focusedWindow()
     return runCommand ("xdotool getwindowfocus");
 }
 
-void pressHelpCloseButton (const std::string& helpWindow)
+bool pressHelpCloseButton (const std::string& helpWindow)
 {
-    clickAt (helpWindow, "help_close_button");
+    return clickUntilReceived (helpWindow, "help_close_button");
 }

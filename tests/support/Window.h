@@ -35,27 +35,31 @@ std::string windowTitle (const std::string& window);
 /** The window's size as "<width>x<height>". */
 std::string windowSize (const std::string& window);
 
-/** Clicks the main window's close button, again while the window stays on the display
-    (a lost click), three times at most. */
-void pressCloseButton (const std::string& window);
+// The presses below make sure that the app received them (a click that never reached it is
+// made again, three times at most); each fails the running test and returns false when none
+// did.
+
+/** Presses the main window's close button; false, failing the running test, when the window
+    stayed on the display after the app received the press. */
+bool pressCloseButton (const std::string& window);
 
 /** Whether the window is there and mapped. */
 bool isViewable (const std::string& window);
 
-/** Clicks on the main window: the update button, the help button, or port k in the output
-    selector's list (opened first). */
-void pressUpdateButton (const std::string& window);
-void pressHelpButton (const std::string& window);
+/** The update button, the help button. */
+bool pressUpdateButton (const std::string& window);
+bool pressHelpButton (const std::string& window);
 
-/** Opens the output selector's list and clicks port k in it; false when the list did not
-    show, or did not close after the click. */
+/** Opens the output selector's list and clicks port k in it; false, failing the running
+    test, when the app received the click and the list did not show, or the list received
+    its click and did not close. */
 bool pickOutputPort (const std::string& window, int port);
 
 /** Every mapped window, one a line: its id, title, position and size. For failure messages. */
 std::string visibleWindows();
 
-/** Presses the update button until the update has started, as the condition tells (the first
-    message sent): a slow machine now and then loses a click. False if it never started. */
+/** Presses the update button; false, failing the running test, when the update did not start
+    after the app received the press, as the condition tells (the first message sent). */
 bool pressUpdateButtonUntil (const std::string& window, const std::function<bool()>& started);
 
 /** Whether the update button shows green, the colour of an open output port (else red). */
@@ -71,5 +75,5 @@ void pressKeys (const std::string& keys);
 /** The window that has the X input focus: its id, or empty when none does. */
 std::string focusedWindow();
 
-/** Clicks the help window's own close button. */
-void pressHelpCloseButton (const std::string& helpWindow);
+/** The help window's own close button. */
+bool pressHelpCloseButton (const std::string& helpWindow);

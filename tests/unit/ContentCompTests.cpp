@@ -1,5 +1,6 @@
 #include "core/Alerts.h"
 #include "upload/MessageThreadLock.h"
+#include "support/MessageChecks.h"
 #include "support/PanelProbe.h"
 #include "support/TempFolder.h"
 #include "support/UploadRig.h"
@@ -134,9 +135,8 @@ TEST (UpdatePanel, PressRunsTheUploadToUpdateCompleted)
     probe.pickPort (2);
     auto& update = probe.button ("update");
 
-    update.triggerClick();
-    pumpMessages (20);
-    EXPECT_FALSE (update.isEnabled());
+    update.triggerClick(); // delivered through the message loop, as a real click is
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return !update.isEnabled(); }));
     EXPECT_TRUE (probe.panel->protocol->isThreadRunning());
 
     ASSERT_TRUE (pumpMessagesUntil ([&] { return uploadEnded (probe); }, 60000));
@@ -146,8 +146,8 @@ TEST (UpdatePanel, PressRunsTheUploadToUpdateCompleted)
     EXPECT_TRUE (update.isEnabled());
     EXPECT_TRUE (probe.transport().isEnabled());
     EXPECT_EQ (ports.service.sentTo (1).size(), 297u);
-    EXPECT_EQ (joined (ports.service.sentTo (1)),
-               Bytes (probe.panel->firmware->getCodePtr(), probe.panel->firmware->getCodePtr() + 47218));
+    EXPECT_TRUE (sameMessages (ports.service.sentTo (1),
+                               Bytes (probe.panel->firmware->getCodePtr(), probe.panel->firmware->getCodePtr() + 47218)));
     EXPECT_TRUE (ports.service.sentTo (0).empty());
     EXPECT_TRUE (log.alerts.empty());
 }
@@ -219,8 +219,7 @@ TEST (UpdatePanel, PressAndPortChangeDuringAnUpload)
     // A change message from the transport mid-upload applies the connection rule, and
     // flips the selector's enabled state rather than forcing it.
     transport.sendChangeMessage();
-    pumpMessages (5);
-    EXPECT_TRUE (update.isEnabled());
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return update.isEnabled(); }));
     EXPECT_EQ (probe.updateColour(), green);
 
     // A press now starts nothing new: the upload goes on from where it was.

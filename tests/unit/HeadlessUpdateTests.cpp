@@ -1,5 +1,6 @@
 #include "app/HeadlessUpdate.h"
 #include "firmware/OrbelundFirmwareClass.h"
+#include "support/MessageChecks.h"
 #include "support/ReportLines.h"
 #include "support/TempFolder.h"
 #include "support/UploadRig.h"
@@ -61,8 +62,7 @@ TEST (HeadlessUpdate, SendsTheBuiltInImageAndReportsEachTenth)
     ASSERT_EQ (rig.runToTheEnd(), 0);
 
     OrbelundFirmwareClass image;
-    EXPECT_EQ (joined (rig.ports.service.sentTo (1)),
-               Bytes (image.getCodePtr(), image.getCodePtr() + image.getSize()));
+    EXPECT_TRUE (sameMessages (rig.ports.service.sentTo (1), Bytes (image.getCodePtr(), image.getCodePtr() + image.getSize())));
     EXPECT_TRUE (rig.ports.service.sentTo (0).empty());
     EXPECT_TRUE (rig.ports.service.sentTo (2).empty());
 
@@ -122,12 +122,11 @@ TEST (HeadlessUpdate, SeveralPedalsAtOnceEachWithLinesOfItsOwnAndATable)
     ASSERT_EQ (rig.runToTheEnd(), 1);
 
     const auto image = builtInImage();
-    EXPECT_EQ (joined (rig.ports.service.sentTo (0)), image);
-    EXPECT_EQ (joined (rig.ports.service.sentTo (1)), image);
+    EXPECT_TRUE (sameMessages (rig.ports.service.sentTo (0), image));
+    EXPECT_TRUE (sameMessages (rig.ports.service.sentTo (1), image));
     const auto failedAfter = rig.ports.service.sentTo (2).size();
     ASSERT_LT (failedAfter, 297u);
-    const auto bytesBeforeTheFailure = joined (rig.ports.service.sentTo (2));
-    EXPECT_EQ (bytesBeforeTheFailure, Bytes (image.begin(), image.begin() + (long) bytesBeforeTheFailure.size()));
+    EXPECT_TRUE (wholeMessagesFromTheStart (rig.ports.service.sentTo (2), image));
 
     const auto lines = rig.report.lines();
     ASSERT_GE (lines.size(), 1);
@@ -224,9 +223,8 @@ TEST (HeadlessUpdate, AnInterruptionStopsEveryPedalAfterItsMessageInProgress)
     {
         SCOPED_TRACE (pedalLabels[k]);
         const auto sent = rig.ports.service.sentTo (k);
-        const auto bytes = joined (sent);
         ASSERT_LT (sent.size(), 297u);
-        EXPECT_EQ (bytes, Bytes (image.begin(), image.begin() + (long) bytes.size())); // whole messages
+        EXPECT_TRUE (wholeMessagesFromTheStart (sent, image));
 
         const auto own = linesNaming (lines, pedalLabels[k]);
         ASSERT_FALSE (own.isEmpty());
@@ -244,7 +242,7 @@ TEST (HeadlessUpdate, APortThatDoesNotOpenLeavesItsPedalNotStartedAndTheOthersGo
 
     ASSERT_EQ (rig.runToTheEnd(), 1);
     EXPECT_TRUE (rig.ports.service.sentTo (0).empty());
-    EXPECT_EQ (joined (rig.ports.service.sentTo (1)), builtInImage());
+    EXPECT_TRUE (sameMessages (rig.ports.service.sentTo (1), builtInImage()));
 
     const auto lines = rig.report.lines();
     const juce::String why = "The MIDI port \"Virtual Out 1\" is in use by another program: close it, then pick the "

@@ -26,6 +26,7 @@ public:
     {
         for (int i = 0; i < entries && !threadShouldExit(); ++i)
         {
+            entering.signal();
             const bool entered = lock.call (this,
                                             [this]
                                             {
@@ -43,6 +44,7 @@ public:
     const int entries;
     const std::atomic<bool>& busy;
     std::atomic<int> made { 0 }, overlaps { 0 }, refused { 0 };
+    juce::WaitableEvent entering; // signalled as the thread is about to enter the lock
 };
 } // namespace
 
@@ -86,7 +88,7 @@ TEST (MessageThreadLock, GivesUpWhenItsThreadIsAskedToExit)
     std::atomic<bool> busy { false };
     Worker worker (lock, 1, busy);
     worker.startThread();
-    juce::Thread::sleep (200);
+    ASSERT_TRUE (worker.entering.wait (10000));
 
     worker.signalThreadShouldExit();
     ASSERT_TRUE (worker.waitForThreadToExit (10000));
