@@ -103,7 +103,8 @@ ContentComp::ContentComp (MainWindow* owner, juce::String commandLine)
                            "--output or --outputid, or --output-all): add --no-window to update them all at once "
                            "without a window";
         else if (options.reportOption)
-            if (const auto why = UpdateRecord::whyNotWritable (UpdateRecord::reportFile (options.reportPath));
+            if (const auto why =
+                    UpdateRecord::whyNotWritable (UpdateRecord::reportFile (options.reportPath), options.fileName);
                 why.isNotEmpty())
                 startProblem = "--report " + options.reportPath.quoted() + " cannot be written: " + why;
     }
