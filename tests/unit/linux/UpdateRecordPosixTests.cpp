@@ -148,9 +148,12 @@ TEST (UpdateRecord, WritesEachKindOfPathAndReplacesOnlyAFile)
         SCOPED_TRACE (c.what);
         const auto path = c.setUp();
 
-        EXPECT_EQ (UpdateRecord::whyNotWritable (path), "");
+        EXPECT_EQ (UpdateRecord::whyNotWritable (path), juce::String());
         const auto written = record.writeTo (path);
-        ASSERT_TRUE (written.wasOk()) << written.getErrorMessage();
+        EXPECT_TRUE (written.wasOk()) << written.getErrorMessage();
+
+        if (written.failed())
+            continue;
 
         EXPECT_EQ (kindAt (path), c.kindAfter);
         EXPECT_EQ (c.received(), text.toStdString());
@@ -217,8 +220,8 @@ TEST (UpdateRecord, RefusesTheFirmwareFileByAnyPath)
     }
 
     // Another file, or a firmware file not there, is no reason.
-    EXPECT_EQ (UpdateRecord::whyNotWritable (folder.file ("record.json"), image.getFullPathName()), "");
-    EXPECT_EQ (UpdateRecord::whyNotWritable (image, folder.file ("missing.syx").getFullPathName()), "");
+    EXPECT_EQ (UpdateRecord::whyNotWritable (folder.file ("record.json"), image.getFullPathName()), juce::String());
+    EXPECT_EQ (UpdateRecord::whyNotWritable (image, folder.file ("missing.syx").getFullPathName()), juce::String());
 }
 
 // In a sticky folder (/tmp) the final rename over another account's file fails: found before.
@@ -244,11 +247,11 @@ TEST (UpdateRecord, RefusesAnotherAccountsFileInAStickyFolder)
     EXPECT_EQ (UpdateRecord::whyNotWritable (theirs),
                "the file there belongs to another account (uid 65534) and its folder lets only the file's owner "
                "replace it (sticky)");
-    EXPECT_EQ (UpdateRecord::whyNotWritable (mine), "");
-    EXPECT_EQ (UpdateRecord::whyNotWritable (sticky.getChildFile ("new.json")), "");
+    EXPECT_EQ (UpdateRecord::whyNotWritable (mine), juce::String());
+    EXPECT_EQ (UpdateRecord::whyNotWritable (sticky.getChildFile ("new.json")), juce::String());
 
     // Without the sticky bit the folder's write permission alone decides.
     ASSERT_EQ (chmod (path.c_str(), 0777), 0);
-    EXPECT_EQ (UpdateRecord::whyNotWritable (theirs), "");
+    EXPECT_EQ (UpdateRecord::whyNotWritable (theirs), juce::String());
     EXPECT_EQ (theirs.loadFileAsString(), "their record");
 }
