@@ -156,7 +156,8 @@ void Application::shutdown()
         setApplicationReturnValue (!mainWindow->updateCompleted() ? 1 : mainWindow->fileNotUsed() ? 2 : 0);
 
     // The window's unattended update keeps its record too, however it ended.
-    if (initialised && headlessUpdate == nullptr && options.autoupdate && options.reportOption)
+    if (initialised && headlessUpdate == nullptr && options.autoupdate && options.reportOption
+        && !(mainWindow != nullptr && mainWindow->reportRefused()))
         setApplicationReturnValue (writeWindowRecord (getApplicationReturnValue()));
 
     if (headlessUpdate != nullptr)

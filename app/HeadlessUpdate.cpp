@@ -66,7 +66,8 @@ bool HeadlessUpdate::start()
 
     if (options.reportOption)
     {
-        if (const auto why = UpdateRecord::whyNotWritable (UpdateRecord::reportFile (options.reportPath));
+        if (const auto why =
+                UpdateRecord::whyNotWritable (UpdateRecord::reportFile (options.reportPath), options.fileName);
             why.isNotEmpty())
         {
             recordRefused = true;

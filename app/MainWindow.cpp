@@ -58,6 +58,11 @@ bool MainWindow::fileNotUsed() const
     return contentComp != nullptr && contentComp->fileNotUsed;
 }
 
+bool MainWindow::reportRefused() const
+{
+    return contentComp != nullptr && contentComp->reportRefused;
+}
+
 void MainWindow::describeUpdate (UpdateRecord& record, const juce::String& fileName, const juce::String& interruption)
 {
     if (contentComp == nullptr)

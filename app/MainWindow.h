@@ -27,6 +27,9 @@ public:
     /** Whether the command line named a file whose image is not the one in use. */
     bool fileNotUsed() const;
 
+    /** Whether the start refused the --report path: no record may be written there. */
+    bool reportRefused() const;
+
     /** Ends the panel's upload after the message in progress, waiting for its thread as long
         as that takes, and puts the image, the pedal and why the start did not go ahead (if it
         did not) into the record. fileName: the --file path, or "". interruption: what stopped

@@ -152,9 +152,16 @@ void ReportStream::dropEverything()
     firstWritten = 0;
 }
 
+juce::uint32 ReportStream::millisecondsLeft (juce::uint32 startedAt, juce::uint32 now, juce::uint32 limit)
+{
+    const auto elapsed = now - startedAt; // modulo 2^32: the true interval across a wrap
+    return elapsed >= limit ? 0 : limit - elapsed;
+}
+
 bool ReportStream::drain (int timeoutMilliseconds)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, timeoutMilliseconds);
+    const auto startedAt = juce::Time::getMillisecondCounter();
+    const auto limit = (juce::uint32) juce::jmax (0, timeoutMilliseconds);
 
     for (;;)
     {
@@ -163,14 +170,14 @@ bool ReportStream::drain (int timeoutMilliseconds)
         if (waiting.empty())
             return true;
 
-        const auto now = juce::Time::getMillisecondCounter();
+        const auto left = millisecondsLeft (startedAt, juce::Time::getMillisecondCounter(), limit);
 
-        if (now >= end)
+        if (left == 0)
             return false;
 
 #if JUCE_LINUX
         pollfd room { fd, POLLOUT, 0 };
-        poll (&room, 1, (int) juce::jmin<juce::uint32> (end - now, 50));
+        poll (&room, 1, (int) juce::jmin<juce::uint32> (left, 50));
 #endif
     }
 }

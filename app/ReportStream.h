@@ -36,6 +36,10 @@ public:
     /** The texts dropped so far, each whole: lines, or a terminal's redraws of one. */
     int textsDropped() const { return dropped; }
 
+    /** What is left of a time limit begun at startedAt, read on JUCE's millisecond counter,
+        which wraps after 49 days; 0 once it is over. */
+    static juce::uint32 millisecondsLeft (juce::uint32 startedAt, juce::uint32 now, juce::uint32 limit);
+
 private:
     enum class Mode
     {

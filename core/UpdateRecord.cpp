@@ -1,4 +1,5 @@
 #include "UpdateRecord.h"
+#include "RecordFile.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -15,31 +16,14 @@ juce::var textOrNull (const juce::String& text)
     return text.isEmpty() ? juce::var() : juce::var (text);
 }
 
-std::filesystem::path pathOf (const juce::File& file)
+/** Whether the two paths name one file (the same device and inode, or file index), through
+    any link; false when either is missing. */
+bool isSameFile (const juce::File& a, const juce::File& b)
 {
-    return std::filesystem::u8path (file.getFullPathName().toStdString());
-}
-
-/** A file beside the record that nothing else has: the record is written there first. */
-juce::File temporaryBeside (const juce::File& file)
-{
-    const auto name = "." + file.getFileName() + "-" + juce::String::toHexString (juce::Random().nextInt64()) + ".tmp";
-    return file.getSiblingFile (name).getNonexistentSibling (false);
-}
-
-/** Writes the text to a new file and flushes it to the disk (fsync on POSIX); the error, or "". */
-juce::String writeAndFlush (const juce::File& file, const juce::String& text)
-{
-    juce::FileOutputStream out (file);
-
-    if (out.failedToOpen())
-        return out.getStatus().getErrorMessage();
-
-    if (!out.writeText (text, false, false, "\n"))
-        return out.getStatus().failed() ? out.getStatus().getErrorMessage() : juce::String ("the write failed");
-
-    out.flush();
-    return out.getStatus().failed() ? out.getStatus().getErrorMessage() : juce::String();
+    std::error_code error;
+    const auto same = std::filesystem::equivalent (std::filesystem::u8path (a.getFullPathName().toStdString()),
+                                                   std::filesystem::u8path (b.getFullPathName().toStdString()), error);
+    return same && !error;
 }
 } // namespace
 
@@ -162,43 +146,19 @@ juce::String UpdateRecord::toJson() const
 
 juce::Result UpdateRecord::writeTo (const juce::File& file) const
 {
-    const auto temporary = temporaryBeside (file);
-
-    if (const auto problem = writeAndFlush (temporary, toJson() + "\n"); problem.isNotEmpty())
-    {
-        temporary.deleteFile();
-        return juce::Result::fail (problem);
-    }
-
-    // One rename: the name holds the old record or the new one, never a part of either.
-    std::error_code error;
-    std::filesystem::rename (pathOf (temporary), pathOf (file), error);
-
-    if (error)
-    {
-        temporary.deleteFile();
-        return juce::Result::fail (juce::String (error.message()));
-    }
-
-    return juce::Result::ok();
+    return writeRecordFile (file, toJson().replace ("\r\n", "\n") + "\n");
 }
 
-juce::String UpdateRecord::whyNotWritable (const juce::File& file)
+juce::String UpdateRecord::whyNotWritable (const juce::File& file, const juce::String& firmwareFileName)
 {
     if (file.isDirectory())
         return "it is a folder";
 
-    if (!file.getParentDirectory().isDirectory())
-        return "its folder " + file.getParentDirectory().getFullPathName() + " does not exist";
+    // The record written there would take the place of the image being sent.
+    if (firmwareFileName.isNotEmpty() && isSameFile (file, reportFile (firmwareFileName)))
+        return "it is the firmware file that --file sends";
 
-    const auto temporary = temporaryBeside (file);
-    const auto problem = writeAndFlush (temporary, "{}\n");
-    temporary.deleteFile();
-
-    if (problem.isNotEmpty())
-        return "no file can be made in its folder (" + problem + ")";
-
-    return {};
+    return whyRecordFileNotWritable (file);
 }
 
 juce::File UpdateRecord::reportFile (const juce::String& path)

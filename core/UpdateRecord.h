@@ -14,8 +14,8 @@ enum class PedalResult
 
 /** The record of an unattended run that --report writes when the run ends: what was sent,
     to which pedals, and how each update ended. Filled by the application; written as JSON
-    (juce::JSON), whole or not at all: to a temporary file in the record's folder, then
-    renamed over the record's name, so a reader never finds half of it. */
+    (juce::JSON), whole or not at all (see writeRecordFile in RecordFile.h): a reader never
+    finds half of it, and a terminal, device or pipe named is written, never replaced. */
 struct UpdateRecord
 {
     struct Image
@@ -66,12 +66,13 @@ struct UpdateRecord
     /** Writes the record whole, or fails saying why and leaves any record there before. */
     juce::Result writeTo (const juce::File& file) const;
 
-    /** Why a record cannot be written to this file (its folder missing or not writable, the
-        name a folder), found by making and removing a temporary file beside it; "" when it
-        can. Asked before anything is sent. */
-    static juce::String whyNotWritable (const juce::File& file);
+    /** Why a record cannot be written to this file (the name a folder or the --file image
+        given, by whichever path; its folder missing or not writable; a file there that the
+        record could not replace), found by making and removing a temporary file beside it;
+        "" when it can. Asked before anything is sent. */
+    static juce::String whyNotWritable (const juce::File& file, const juce::String& firmwareFileName = {});
 
-    /** The file --report names: a relative path from the working folder. */
+    /** The file --report (or --file) names: a relative path from the working folder. */
     static juce::File reportFile (const juce::String& path);
 
     /** "2024-05-01T09:12:03.120Z": UTC, ISO 8601, to the millisecond. */

@@ -103,9 +103,15 @@ ContentComp::ContentComp (MainWindow* owner, juce::String commandLine)
                            "--output or --outputid, or --output-all): add --no-window to update them all at once "
                            "without a window";
         else if (options.reportOption)
-            if (const auto why = UpdateRecord::whyNotWritable (UpdateRecord::reportFile (options.reportPath));
+        {
+            if (const auto why =
+                    UpdateRecord::whyNotWritable (UpdateRecord::reportFile (options.reportPath), options.fileName);
                 why.isNotEmpty())
+            {
+                reportRefused = true;
                 startProblem = "--report " + options.reportPath.quoted() + " cannot be written: " + why;
+            }
+        }
     }
 
     if (options.autoupdate && startProblem.isNotEmpty())

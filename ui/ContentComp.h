@@ -41,6 +41,10 @@ public:
     // --file named a file whose image is not in use: the built-in image goes out instead.
     bool fileNotUsed = false;
 
+    // The --report path was refused at the start (the record there would replace the image
+    // sent, or could not be written): the run ends without one.
+    bool reportRefused = false;
+
     // For the record of an unattended update (--report): why its start did not go ahead
     // (empty when it did), and the port of the last upload started, or before one started the
     // port the command line chose, with its id in the selector (0: none).

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 #include <csignal>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 // Several pedals in one unattended run of the real binary, without a window, on virtual
 // ports; and the record of a run that --report writes, checked against the capture files.
@@ -456,27 +458,58 @@ TEST (FactoryLine, AReportThatCannotBeWrittenStopsTheStart)
     ASSERT_EQ (chmod (readOnly.getFullPathName().toRawUTF8(), 0555), 0);
     const auto missing = files.file ("missing");
 
+    // The image the run would send, and a link to it: the record would take its place.
+    const FirmwareFile image (builtInImage());
+    const auto imageLink = files.file ("image-link.syx");
+    ASSERT_EQ (symlink (image.path().c_str(), imageLink.getFullPathName().toRawUTF8()), 0);
+
     struct Case
     {
         juce::File file;
         juce::String why;
+        std::vector<std::string> firmwareFile; // --file and its name, or nothing
     };
 
-    const Case cases[] = {
-        { missing.getChildFile ("record.json"), "its folder " + missing.getFullPathName() + " does not exist" },
-        { files.folder, "it is a folder" },
-        { readOnly.getChildFile ("record.json"), "no file can be made in its folder (" },
+    std::vector<Case> cases = {
+        { missing.getChildFile ("record.json"), "its folder " + missing.getFullPathName() + " does not exist", {} },
+        { files.folder, "it is a folder", {} },
+        { readOnly.getChildFile ("record.json"), "no file can be made in its folder (", {} },
+        { image.file, "it is the firmware file that --file sends", { "--file", image.path() } },
+        { imageLink, "it is the firmware file that --file sends", { "--file", image.path() } },
     };
+
+    // Another account's record in a sticky folder that is not ours, as in /tmp: the rename at
+    // the end would fail for the binary held to file permissions.
+    if (geteuid() == 0)
+    {
+        const auto sticky = files.file ("sticky");
+        ASSERT_TRUE (sticky.createDirectory());
+        ASSERT_EQ (chmod (sticky.getFullPathName().toRawUTF8(), 01777), 0);
+        ASSERT_EQ (chown (sticky.getFullPathName().toRawUTF8(), 65533, 65533), 0);
+        const auto theirs = sticky.getChildFile ("record.json");
+        ASSERT_TRUE (theirs.replaceWithText ("their record"));
+        ASSERT_EQ (chown (theirs.getFullPathName().toRawUTF8(), 65534, 65534), 0);
+        cases.push_back ({ theirs,
+                           "the file there belongs to another account (uid 65534) and its folder lets only the file's "
+                           "owner replace it (sticky)",
+                           {} });
+    }
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.file.getFullPathName());
         const auto problem = "--report " + c.file.getFullPathName().quoted() + " cannot be written: " + c.why;
+        const auto withFirmwareFile = [&] (std::vector<std::string> arguments)
+        {
+            arguments.insert (arguments.end(), c.firmwareFile.begin(), c.firmwareFile.end());
+            return arguments;
+        };
 
         // Without a window: the error, nothing sent. Run as root, the binary would write in
         // the read-only folder all the same.
         {
-            AppRun run ({ "--autoupdate", "--output-all", "virtual", "--report", c.file.getFullPathName().toStdString() },
+            AppRun run (withFirmwareFile ({ "--autoupdate", "--output-all", "virtual", "--report",
+                                            c.file.getFullPathName().toStdString() }),
                         noDisplay, {}, launcherHeldToFilePermissions());
             EXPECT_EQ (run.app.waitForExit (30000), std::optional<int> (1));
             const auto lines = linesOf (run.app.standardError());
@@ -491,8 +524,9 @@ TEST (FactoryLine, AReportThatCannotBeWrittenStopsTheStart)
         // In the window: the alert, nothing started; closed, the app ends with 1.
         {
             ASSERT_NE (std::getenv ("DISPLAY"), nullptr) << "needs an X display (the test command starts Xvfb)";
-            AppRun run ({ "--autoupdate", "--outputid", "2", "--report", c.file.getFullPathName().toStdString() }, {},
-                        {}, launcherHeldToFilePermissions());
+            AppRun run (withFirmwareFile ({ "--autoupdate", "--outputid", "2", "--report",
+                                            c.file.getFullPathName().toStdString() }),
+                        {}, {}, launcherHeldToFilePermissions());
             const auto window = run.window();
             ASSERT_FALSE (window.empty());
             EXPECT_TRUE (waitUntil (
@@ -507,6 +541,43 @@ TEST (FactoryLine, AReportThatCannotBeWrittenStopsTheStart)
                 EXPECT_FALSE (run.capture.hasFile (port)) << "port " << port;
         }
     }
+
+    juce::MemoryBlock imageAfter;
+    ASSERT_TRUE (image.file.loadFileAsData (imageAfter));
+    EXPECT_EQ (Bytes (imageAfter.begin(), imageAfter.end()), builtInImage()) << "the image is as it was";
+}
+
+// --report /dev/stdout hands the record to the next tool of a pipeline; the pipe stays a pipe.
+TEST (FactoryLine, ARecordOnStandardOutputGoesDownThePipe)
+{
+    int pipeEnds[2];
+    ASSERT_EQ (pipe2 (pipeEnds, O_CLOEXEC), 0);
+    ProcessSetup setup;
+    setup.standardOutput = pipeEnds[1];
+
+    AppRun run ({ "--autoupdate", "--outputid", "2", "--report", "/dev/stdout" }, noDisplay, {}, {}, setup);
+    close (pipeEnds[1]);
+    const auto status = run.app.waitForExit (120000);
+
+    std::string piped;
+    char buffer[4096];
+
+    for (ssize_t n; (n = read (pipeEnds[0], buffer, sizeof (buffer))) > 0;)
+        piped.append (buffer, (size_t) n);
+
+    close (pipeEnds[0]);
+    ASSERT_EQ (status, std::optional<int> (0)) << run.app.standardError();
+
+    const auto json = juce::JSON::parse (juce::String (piped));
+    ASSERT_TRUE (json.isObject()) << piped;
+    expectRecordOfTheRun (json, builtInImage(), "without a window", 0, "completed");
+    const auto* pedals = json["pedals"].getArray();
+    ASSERT_NE (pedals, nullptr);
+    ASSERT_EQ (pedals->size(), 1);
+    expectPedalRecord ((*pedals)[0], run.capture, 2, builtInImage(), "completed");
+
+    const auto lines = linesOf (run.app.standardError());
+    EXPECT_EQ (lines[lines.size() - 1], "Brellomat: report written to /dev/stdout");
 }
 
 TEST (FactoryLine, TheWindowKeepsARecordOfItsUpdate)

@@ -64,8 +64,11 @@ AppProcess::AppProcess (std::vector<std::string> arguments, std::map<std::string
 
     if (terminal.empty())
     {
-        posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                          0644);
+        if (setup.standardOutput >= 0)
+            posix_spawn_file_actions_adddup2 (&actions, setup.standardOutput, STDOUT_FILENO);
+        else
+            posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                              0644);
 
         if (setup.standardError >= 0)
             posix_spawn_file_actions_adddup2 (&actions, setup.standardError, STDERR_FILENO);

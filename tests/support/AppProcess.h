@@ -11,6 +11,7 @@
     manager or a parent that blocks signals may start it. */
 struct ProcessSetup
 {
+    int standardOutput = -1; // a descriptor of the test's that becomes standard output, in place of the file
     int standardError = -1; // a descriptor of the test's that becomes standard error, in place of the file
     std::vector<int> closed; // of the standard descriptors 0, 1 and 2, those it starts without ("2>&-")
     std::vector<int> blockedSignals; // held back from its start on, pending until it lets them in

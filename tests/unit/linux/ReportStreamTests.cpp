@@ -92,3 +92,28 @@ TEST (ReportStream, AReaderThatHasGoneCostsTheLinesNotTheProcess)
         EXPECT_TRUE (report.drain (0));
     }
 }
+
+// The closing wait's limit, read on a millisecond counter that wraps after 49 days: what is
+// left is the same whether or not the counter wrapped since the wait began.
+TEST (ReportStream, TheClosingWaitEndsNeitherEarlyNorLateAcrossTheCountersWrap)
+{
+    struct Case
+    {
+        juce::uint32 startedAt, now, limit, left;
+    };
+
+    const Case cases[] = {
+        { 1000, 1000, 500, 500 },
+        { 1000, 1499, 500, 1 },
+        { 1000, 1500, 500, 0 },
+        { 1000, 9000, 500, 0 },
+        { 0xFFFFFF00u, 0xFFFFFF10u, 500, 484 }, // the end lies past the wrap, now before it
+        { 0xFFFFFF00u, 0x00000010u, 500, 228 }, // both past it
+        { 0xFFFFFF00u, 0x000000F4u, 500, 0 },
+        { 0xFFFFFF00u, 0xFFFFFF00u, 0, 0 },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (ReportStream::millisecondsLeft (c.startedAt, c.now, c.limit), c.left)
+            << c.startedAt << " " << c.now << " " << c.limit;
+}
