@@ -14,6 +14,23 @@ bool uploadEnded (const PanelProbe& probe)
 {
     return !probe.panel->protocol->isThreadRunning();
 }
+
+/** The panel with a file image of 9, 3000 and 9 bytes, whose second message takes the bytes
+    sent past 99.5 %, and port 1 of 2 picked. */
+struct PanelSendingThreeMessages
+{
+    PanelSendingThreeMessages() { probe.pickPort (1); }
+
+    static bool write (const juce::File& file, const Bytes& bytes)
+    {
+        return file.replaceWithData (bytes.data(), bytes.size());
+    }
+
+    VirtualPorts ports { 2 };
+    const juce::TemporaryFile file { ".syx" };
+    const bool written = write (file.getFile(), sysexImage ({ 9, 3000, 9 }));
+    PanelProbe probe { "--file " + file.getFile().getFullPathName() };
+};
 } // namespace
 
 TEST (UpdatePanel, TextsAndLayoutAtTheWindowsContentWidth)
@@ -302,12 +319,10 @@ TEST (UpdatePanel, SelectorStaysDisabledForEveryMessage)
 {
     // After the 3000-byte message 99.5 % of the bytes are out, the reporter reads 1.0 and the
     // panel takes the selector back; the last message must still go out with it disabled.
-    VirtualPorts ports (2);
-    const juce::TemporaryFile file (".syx");
-    const auto image = sysexImage ({ 9, 3000, 9 });
-    ASSERT_TRUE (file.getFile().replaceWithData (image.data(), image.size()));
-    PanelProbe probe ("--file " + file.getFile().getFullPathName());
-    probe.pickPort (1);
+    PanelSendingThreeMessages panel;
+    ASSERT_TRUE (panel.written);
+    auto& ports = panel.ports;
+    auto& probe = panel.probe;
 
     std::vector<bool> enabledAtSend;
     MessageThreadLock messageThread;
@@ -397,7 +412,7 @@ TEST (UpdatePanel, PortThatGoesAwayTurnsTheButtonRedAndSaysWhatToDo)
         {
             case Gone::whileIdle:
                 ports.service.unplugOutput (1);
-                ASSERT_TRUE (pumpMessagesUntil ([&] { return !update.isEnabled(); }));
+                EXPECT_TRUE (pumpMessagesUntil ([&] { return !update.isEnabled(); }));
                 break;
             case Gone::beforeAPress:
                 ports.service.unplugOutput (1);
@@ -416,7 +431,7 @@ TEST (UpdatePanel, PortThatGoesAwayTurnsTheButtonRedAndSaysWhatToDo)
         EXPECT_FALSE (update.isEnabled());
         EXPECT_EQ (probe.updateColour(), red);
         EXPECT_EQ (probe.statusLabel().getText(), c.status);
-        EXPECT_EQ (probe.outputSelector().getText(), "(Disconnected)");
+        EXPECT_EQ (probe.outputSelector().getText(), juce::String ("(Disconnected)"));
         EXPECT_TRUE (probe.transport().isEnabled());
         EXPECT_FALSE (probe.panel->protocol->hasCompleted());
         EXPECT_TRUE (log.alerts.empty());
@@ -436,13 +451,11 @@ TEST (UpdatePanel, BarAndButtonWaitForTheLastMessage)
     // After the 3000-byte message 99.5 % of the bytes are out and the reporter reads 1.0; with
     // the last message held in its send, the upload has not ended: the button and the
     // selector stay off, and the bar is not drawn full.
-    VirtualPorts ports (2);
-    const juce::TemporaryFile file (".syx");
-    const auto image = sysexImage ({ 9, 3000, 9 });
-    ASSERT_TRUE (file.getFile().replaceWithData (image.data(), image.size()));
-    PanelProbe probe ("--file " + file.getFile().getFullPathName());
+    PanelSendingThreeMessages panel;
+    ASSERT_TRUE (panel.written);
+    auto& ports = panel.ports;
+    auto& probe = panel.probe;
     probe.panel->firmware->setFullSpeed (1);
-    probe.pickPort (1);
     auto& update = probe.button ("update");
     auto& bar = probe.progressBar();
 
