@@ -22,8 +22,8 @@
 // pedals=… status=… wall_ms=… ratio_to_one=… cpu_ms=… cpu_pct=… peak_rss_mb=… threads_peak=…
 // messages=… whole=… early=… min_gap_ms=… over_median_ms=… over_p99_ms=… over_max_ms=…
 // ratio_to_one is the run's wall time over the one-pedal run's. whole: the ports that got the
-// image byte for byte. early counts the gaps, on every port, shorter than their limit less the
-// 1 ms by which the millisecond counter can end a pause (must be 0); min_gap_ms is the
+// image byte for byte. early counts the gaps, on every port, shorter than their limit, as the
+// capture's microseconds measure them (must be 0); min_gap_ms is the
 // shortest gap on any port. The threads are read from /proc every 10 ms while the app runs.
 //
 // bench_upload idle <path> [seconds] starts the Brellomat binary in its window (needs a
@@ -159,7 +159,7 @@ bool runOnePace (bool fullSpeed)
         if (i + 1 < sent.size())
         {
             const auto gapMs = (double) (sent[i + 1].microseconds - sent[i].microseconds) / 1000.0;
-            early += gapMs < limit - 1.0 ? 1 : 0;
+            early += gapMs < limit ? 1 : 0;
             overMs.push_back (gapMs - limit);
         }
     }
@@ -416,7 +416,7 @@ double timeThePedals (const char* app, int pedals, double oneWallMs)
             {
                 const auto limit = (double) BasicSysexProtocolClass::pauseLimit ((juce::uint32) sent[i].bytes.size(), true);
                 const auto gapMs = (double) (sent[i + 1].microseconds - sent[i].microseconds) / 1000.0;
-                early += gapMs < limit - 1.0 ? 1 : 0;
+                early += gapMs < limit ? 1 : 0;
                 minGapMs = std::min (minGapMs, gapMs);
                 overMs.push_back (gapMs - limit);
             }

@@ -80,6 +80,21 @@ void MidiInterfaceClass::setInputDevice (int id)
     MidiPorts::setInputDevice (id);
 }
 
+bool MidiInterfaceClass::closeOutputIfGone()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (!MidiPorts::closeOutputIfGone())
+        return false;
+
+    // Without a notification: the port is closed already, and the problem kept stays in view.
+    if (outputSelector != nullptr)
+        outputSelector->setSelectedId (getOutputNames().size() + 1, juce::dontSendNotification);
+
+    sendChangeMessage();
+    return true;
+}
+
 void MidiInterfaceClass::comboBoxChanged (juce::ComboBox* box)
 {
     JUCE_ASSERT_MESSAGE_THREAD

@@ -21,6 +21,10 @@ public:
     void setOutputDevice (int id) override;
     void setInputDevice (int id) override;
 
+    /** As MidiPorts's, and the output selector shows "(Disconnected)" then, as no port is
+        open; the change is said as for a choice. */
+    bool closeOutputIfGone();
+
     /** The height the selectors need: 100 for both, else 50. */
     int getHeight() override;
 

@@ -218,6 +218,22 @@ void MidiPorts::setOutputDisconnected()
     outputProblem.clear();
 }
 
+bool MidiPorts::closeOutputIfGone()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    const juce::ScopedLock sl (outputLock);
+
+    if (midiOutput == nullptr || midiService.isOutputPresent (openOutputDeviceInfo))
+        return false;
+
+    delete midiOutput;
+    midiOutput = nullptr;
+    outputProblem = "The MIDI port " + openOutputDeviceInfo.name.quoted() +
+                    " went away: connect it and restart Brellomat, or pick another port";
+    return true;
+}
+
 void MidiPorts::setInputDisconnected()
 {
     JUCE_ASSERT_MESSAGE_THREAD

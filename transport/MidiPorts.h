@@ -47,6 +47,11 @@ public:
     void setOutputDisconnected();
     void setInputDisconnected();
 
+    /** Closes the output port when its device has gone since it was opened (unplugged,
+        switched off), and keeps why for getOutputProblem, naming the port and what to do;
+        true then. Nothing is sent through the port here: it is only looked for. */
+    bool closeOutputIfGone();
+
     /** Why the output port last chosen is not open, naming it ("The MIDI port "Plinx MIDI 1"
         is in use by another program …"), or "" when it is open or none was chosen. */
     juce::String getOutputProblem() const;

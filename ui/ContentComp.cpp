@@ -32,6 +32,10 @@ void followProgress (juce::ProgressBar& bar)
         timer.startTimer (30);
 }
 
+// The reporter keeps hundredths, so it reads 1.0 from 99.5 % of the bytes on, with the last
+// messages still to go; the bar is full only once the upload has completed.
+constexpr double mostBeforeCompletion = 0.99;
+
 /** Shows the value as it is now and stops looking at it; for a value that stays. */
 void restProgress (juce::ProgressBar& bar)
 {
@@ -146,6 +150,7 @@ ContentComp::~ContentComp()
 
     // The protocol goes first: its destructor ends the upload thread while everything the
     // thread uses still exists.
+    stopTimer();
     delete protocol;
     deleteAllChildren(); // the transport among them, only now that the thread has ended
     delete firmware;
@@ -187,15 +192,39 @@ void ContentComp::applyConnectionRule (bool colourFirst)
 
     if (!colourFirst)
         updateButton->setColour (juce::TextButton::buttonColourId, colour);
+
+    // A port that is not open cannot go away: the look costs nothing then.
+    if (connected)
+        startTimer (1000);
+    else
+        stopTimer();
+}
+
+bool ContentComp::uploadUnderWay() const
+{
+    // Until every message has gone and the last pause is over, or the upload has failed.
+    return protocol->isThreadRunning() && !protocol->hasCompleted() && !protocol->hasFailed();
+}
+
+void ContentComp::timerCallback()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (!uploadUnderWay() && midiInterface->closeOutputIfGone())
+        portLostByUpload = false; // its change message brings the button and the status along
 }
 
 void ContentComp::showStatus()
 {
-    // A port that did not open says why in place of the upload's status, until another opens.
+    // A port that did not open, or went away, says why in place of the upload's status, until
+    // another opens; an update that it cut short says so first.
     const auto problem = midiInterface->getOutputProblem();
     const auto upload = uploadStatusShown ? protocol->getProgressText() : juce::String();
-    progressLabel->setText (problem.isNotEmpty() ? problem : ("Update progress: " + upload).trimEnd(),
-                            juce::dontSendNotification);
+
+    if (problem.isNotEmpty())
+        progressLabel->setText (portLostByUpload ? "Update failed. " + problem : problem, juce::dontSendNotification);
+    else
+        progressLabel->setText (("Update progress: " + upload).trimEnd(), juce::dontSendNotification);
 }
 
 void ContentComp::resized()
@@ -230,7 +259,14 @@ void ContentComp::buttonClicked (juce::Button* button)
 
     if (button == updateButton)
     {
-        if (midiInterface->IsConnected())
+        // A port that went away since the last look is said as such, not tried.
+        if (!uploadUnderWay() && midiInterface->closeOutputIfGone())
+        {
+            portLostByUpload = false;
+            applyConnectionRule (true);
+            showStatus();
+        }
+        else if (midiInterface->IsConnected())
         {
             progress = 0.0;
             uploadStatusShown = true;
@@ -258,6 +294,14 @@ void ContentComp::changeListenerCallback (juce::ChangeBroadcaster* source)
 
     if (source == midiInterface)
     {
+        // An upload that stopped because its port went away tells the panel here.
+        if (!uploadUnderWay() && midiInterface->closeOutputIfGone())
+            portLostByUpload = protocol->hasFailed() && uploadStatusShown;
+
+        // An update that failed was about its own port: another choice takes it out of view.
+        if (protocol->hasFailed() && midiInterface->getOpenOutputDevice() != uploadPort)
+            uploadStatusShown = false;
+
         // Deliberately a flip, not an enable: between the start and the end of an upload the upload
         // thread owns the selector's enabled state and disables it again before each message.
         if (progress == 0.0 || progress == ProtocolBaseClass::Done)
@@ -278,7 +322,8 @@ void ContentComp::changeListenerCallback (juce::ChangeBroadcaster* source)
     }
     else if (source == protocol)
     {
-        progress = protocol->getProgress();
+        progress = protocol->hasCompleted() ? ProtocolBaseClass::Done
+                                            : juce::jmin (protocol->getProgress(), mostBeforeCompletion);
 
         // 0 before the first message and after a failure, 1.0 at the end: the bar rests there.
         if (progress == 0.0 || progress == ProtocolBaseClass::Done)

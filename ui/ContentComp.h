@@ -18,7 +18,10 @@ class MainWindow;
     reaches the panel only through the protocol's change messages and the transport's
     enabled state.
 */
-class ContentComp : public juce::Component, public juce::Button::Listener, public juce::ChangeListener
+class ContentComp : public juce::Component,
+                    public juce::Button::Listener,
+                    public juce::ChangeListener,
+                    private juce::Timer
 {
 public:
     ContentComp (MainWindow* owner, juce::String commandLine);
@@ -55,6 +58,11 @@ public:
 private:
     void applyConnectionRule (bool colourFirst);
     void showStatus();
+    bool uploadUnderWay() const;
+
+    /** While a port is open and no upload runs, looks once a second whether its device is
+        still there; during an upload the upload thread looks before each message. */
+    void timerCallback() override;
 
     juce::TooltipWindow tooltipWindow { nullptr, 700 };
     OrbelundHelpWindowClass* helpWindow = nullptr; // owned
@@ -66,7 +74,8 @@ private:
     juce::ProgressBar* progressBar = nullptr;
     juce::Label* progressLabel = nullptr;
     double progress = 0.0; // shown by the bar; read by its repaint timer
-    bool uploadStatusShown = true; // false once a completed update's port is no longer open
+    bool uploadStatusShown = true; // false once a completed update's port is no longer open, or another replaced a failed one's
+    bool portLostByUpload = false; // the port that went away cut the last update short
     juce::TextButton* helpButton = nullptr;
     juce::Label* versionLabel = nullptr;
     juce::Label* step1Label = nullptr;

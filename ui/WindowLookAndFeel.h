@@ -6,7 +6,9 @@
     top of it, selected text stays readable (dark on light blue, where the scheme gives white
     on a light grey-blue), and the button or port selector that has the keyboard focus is
     ringed (the scheme only saturates a focused button's colour, which a grey button does not
-    show). Message thread only, as JUCE's drawing is.
+    show), and an alert box's icon stands whole beside its text (the scheme draws it larger
+    than the room the box keeps for it, cut by the box's top left corner and over the text).
+    Message thread only, as JUCE's drawing is.
 */
 class WindowLookAndFeel : public juce::LookAndFeel_V4
 {
@@ -18,6 +20,9 @@ public:
 
     void drawComboBox (juce::Graphics& g, int width, int height, bool isButtonDown, int buttonX, int buttonY,
                        int buttonW, int buttonH, juce::ComboBox& box) override;
+
+    void drawAlertBox (juce::Graphics& g, juce::AlertWindow& alert, const juce::Rectangle<int>& textArea,
+                       juce::TextLayout& textLayout) override;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WindowLookAndFeel)

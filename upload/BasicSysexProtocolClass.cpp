@@ -3,6 +3,8 @@
 #include "firmware/SysexImageCheck.h"
 #include "WakeOnTime.h"
 
+#include <thread>
+
 BasicSysexProtocolClass::BasicSysexProtocolClass (InterfaceBaseClass* transportToUse, FirmwareBaseClass* imageToSend)
     : ProtocolBaseClass (transportToUse, imageToSend)
 {
@@ -68,14 +70,24 @@ BasicSysexProtocolClass::Tally BasicSysexProtocolClass::getTally() const
 void BasicSysexProtocolClass::pauseAfterMessage (juce::uint32 messageLength)
 {
     // Measured from the moment the send returned, so a thread held up before or during the
-    // send can never shorten the gap the pedal sees. The thread waits for the time left by
-    // the counter, and looks again after each wake-up: a wait that ends early (a spurious
-    // wake-up) never ends the pause before its limit, and an exit request (the close button,
-    // a stop signal) wakes it at once, nothing being sent after it anyway.
-    const auto limit = pauseLimit (messageLength, image->getFullSpeed() != 0);
+    // send can never shorten the gap the pedal sees. The end is read on the steady clock,
+    // not the millisecond counter: the counter floors, and a pause that began late in one
+    // of its milliseconds would end up to a millisecond early. The thread waits whole
+    // milliseconds while there are any left, then sleeps the last fraction, and looks again
+    // after each wake-up, so a wait that ends early (a spurious wake-up) never ends the pause
+    // before its limit; an exit request (the close button, a stop signal) wakes it at once,
+    // nothing being sent after it anyway.
+    using namespace std::chrono;
+    const auto end = sendReturnedAt + milliseconds (pauseLimit (messageLength, image->getFullSpeed() != 0));
 
-    for (auto elapsed = QvTimeElapsed (txTime); elapsed < limit && !threadShouldExit(); elapsed = QvTimeElapsed (txTime))
-        wait ((int) (limit - elapsed));
+    for (auto left = end - steady_clock::now(); left > left.zero() && !threadShouldExit();
+         left = end - steady_clock::now())
+    {
+        if (const auto wholeMilliseconds = duration_cast<milliseconds> (left).count(); wholeMilliseconds > 0)
+            wait ((int) wholeMilliseconds);
+        else
+            std::this_thread::sleep_until (end);
+    }
 }
 
 void BasicSysexProtocolClass::exitSignalSent()
@@ -150,6 +162,7 @@ void BasicSysexProtocolClass::run()
             return;
         }
 
+        sendReturnedAt = std::chrono::steady_clock::now();
         txTime = QvTimeGet();
         ++messagesSent;
 

@@ -4,6 +4,7 @@
 #include "QvTime.h"
 
 #include <atomic>
+#include <chrono>
 
 /** Sends an image as the SysEx messages it holds, one whole message per Tx, each followed
     by a pause of n / 3 + 10 ms for n bytes, or more than 14 ms at full speed, measured
@@ -39,8 +40,9 @@ public:
     juce::int64 getUploadStart() const noexcept { return uploadStart.load(); }
     juce::int64 getUploadEnd() const noexcept { return uploadEnd.load(); }
 
-    /** The shortest pause after a message of this length, in whole milliseconds of the
-        counter: n / 3 + 10, or 15 at full speed (more than 14). */
+    /** The shortest pause after a message of this length, in milliseconds of real time
+        (the steady clock's, finer than a millisecond): n / 3 + 10, or 15 at full speed
+        (more than 14). */
     static juce::uint32 pauseLimit (juce::uint32 messageLength, bool fullSpeed) noexcept;
 
     /** About how long the pauses after these messages take at the least: exact at full
@@ -76,6 +78,7 @@ private:
     double uploadProgress = 0.0; // guarded by progressLock
     const unsigned char* dataPtr = nullptr; // upload thread only
     juce::uint32 txTime = 0; // upload thread only
+    std::chrono::steady_clock::time_point sendReturnedAt; // upload thread only: where the pause begins
     juce::CriticalSection progressLock;
     std::atomic<bool> completed { false };
     std::atomic<bool> failed { false };

@@ -1,5 +1,6 @@
 #include "support/AppRun.h"
 #include "support/MessageChecks.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -40,4 +41,35 @@ TEST (UpdateWindow, PickPortTwoAndPressUpdate)
 
     pressCloseButton (window);
     EXPECT_EQ (app.waitForExit (15000), std::optional<int> (0));
+}
+
+// The pedal pulled out while its port is chosen and the window waits: the button turns red
+// by itself, a press sends nothing there, and another port takes the update.
+TEST (UpdateWindow, PortUnpluggedWhileChosenTurnsTheButtonRedAndAnotherPortTakesTheUpdate)
+{
+    ASSERT_NE (std::getenv ("DISPLAY"), nullptr) << "needs an X display (the test command starts Xvfb)";
+    TempFolder files;
+    const auto unplugFile = files.folder.getChildFile ("unplugged");
+    AppRun run ({}, { { "BRELLOMAT_VIRTUAL_UNPLUG", unplugFile.getFullPathName().toStdString() } });
+    auto& capture = run.capture;
+    const auto window = run.window();
+    ASSERT_FALSE (window.empty());
+
+    ASSERT_TRUE (pickOutputPort (window, 2)) << "the port list did not show, or stayed open\n" << visibleWindows();
+    ASSERT_TRUE (waitUntil ([&] { return updateButtonIsGreen (window); })) << run.app.standardError();
+
+    ASSERT_TRUE (unplugFile.replaceWithText ("2\n"));
+    ASSERT_TRUE (waitUntil ([&] { return !updateButtonIsGreen (window); })) << run.app.standardError();
+
+    pressUpdateButton (window);
+    ASSERT_TRUE (pickOutputPort (window, 3)) << "the port list did not show, or stayed open\n" << visibleWindows();
+    ASSERT_TRUE (waitUntil ([&] { return updateButtonIsGreen (window); })) << run.app.standardError();
+    ASSERT_TRUE (pressUpdateButtonUntil (window, [&] { return capture.hasFile (3); })) << run.app.standardError();
+
+    EXPECT_FALSE (capture.hasFile (2));
+    EXPECT_EQ (run.app.standardError().find ("alert"), std::string::npos) << run.app.standardError();
+
+    pressCloseButton (window);
+    EXPECT_EQ (run.app.waitForExit (15000), std::optional<int> (0));
+    EXPECT_FALSE (capture.hasFile (2));
 }

@@ -175,7 +175,7 @@ TEST (SysexUpload, AutoupdateAsksToQuitOnceAfterCompletion)
     EXPECT_TRUE (completedWhenAsked);
 
     // The pedal gets the last message's pause too before the update counts as done.
-    EXPECT_GE (askedAt - rig.sent().back().microseconds, (15 - 1) * 1000);
+    EXPECT_GE (askedAt - rig.sent().back().microseconds, shortestGapMicroseconds (9, true));
 }
 
 TEST (SysexUpload, PauseRunsFromTheEndOfTheSend)

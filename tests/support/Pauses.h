@@ -12,10 +12,12 @@ inline juce::int64 pauseLimitMs (size_t messageLength, bool fullSpeed)
 }
 
 /** The shortest gap in real time from a message's send to the next send, in microseconds:
-    its pause limit less the 1 ms by which the millisecond counter can end a pause early. */
+    its whole pause limit. The stamps are read during each send, before it returns, and the
+    pause begins only once it has, so nothing can make a gap that the pedal saw come out
+    shorter than its limit. */
 inline juce::int64 shortestGapMicroseconds (size_t messageLength, bool fullSpeed)
 {
-    return (pauseLimitMs (messageLength, fullSpeed) - 1) * 1000;
+    return pauseLimitMs (messageLength, fullSpeed) * 1000;
 }
 
 /** Each gap between recorded sends (anything with microseconds and bytes members) is at

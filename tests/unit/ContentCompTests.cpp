@@ -15,6 +15,23 @@ bool uploadEnded (const PanelProbe& probe)
 {
     return !probe.panel->protocol->isThreadRunning();
 }
+
+/** The panel with a file image of 9, 3000 and 9 bytes, whose second message takes the bytes
+    sent past 99.5 %, and port 1 of 2 picked. */
+struct PanelSendingThreeMessages
+{
+    PanelSendingThreeMessages() { probe.pickPort (1); }
+
+    static bool write (const juce::File& file, const Bytes& bytes)
+    {
+        return file.replaceWithData (bytes.data(), bytes.size());
+    }
+
+    VirtualPorts ports { 2 };
+    const juce::TemporaryFile file { ".syx" };
+    const bool written = write (file.getFile(), sysexImage ({ 9, 3000, 9 }));
+    PanelProbe probe { "--file " + file.getFile().getFullPathName() };
+};
 } // namespace
 
 TEST (UpdatePanel, TextsAndLayoutAtTheWindowsContentWidth)
@@ -301,12 +318,10 @@ TEST (UpdatePanel, SelectorStaysDisabledForEveryMessage)
 {
     // After the 3000-byte message 99.5 % of the bytes are out, the reporter reads 1.0 and the
     // panel takes the selector back; the last message must still go out with it disabled.
-    VirtualPorts ports (2);
-    const juce::TemporaryFile file (".syx");
-    const auto image = sysexImage ({ 9, 3000, 9 });
-    ASSERT_TRUE (file.getFile().replaceWithData (image.data(), image.size()));
-    PanelProbe probe ("--file " + file.getFile().getFullPathName());
-    probe.pickPort (1);
+    PanelSendingThreeMessages panel;
+    ASSERT_TRUE (panel.written);
+    auto& ports = panel.ports;
+    auto& probe = panel.probe;
 
     std::vector<bool> enabledAtSend;
     MessageThreadLock messageThread;
@@ -326,39 +341,152 @@ TEST (UpdatePanel, SelectorStaysDisabledForEveryMessage)
     EXPECT_TRUE (probe.transport().isEnabled());
 }
 
-TEST (UpdatePanel, PortLostOrRefusingDuringTheUploadSaysSoAndLeavesThePanelReadyAgain)
+TEST (UpdatePanel, PortRefusingDuringTheUploadSaysSoUntilAnotherIsPicked)
 {
-    for (const bool refusing : { false, true })
+    VirtualPorts ports (3);
+    PanelProbe probe;
+    probe.panel->firmware->setFullSpeed (1);
+    probe.pickPort (2);
+
+    probe.panel->buttonClicked (&probe.button ("update"));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ports.service.sentTo (1).size() >= 20; }));
+    ports.service.refuseSends (1, "Input/output error");
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return uploadEnded (probe); }, 60000));
+    pumpMessages();
+
+    const auto sent = ports.service.sentTo (1).size();
+    EXPECT_LT (sent, 297u);
+    EXPECT_EQ (probe.statusLabel().getText(), "Update progress: Update failed: message " + juce::String ((int) sent + 1) +
+                                                  " of 297 did not reach the MIDI port (Input/output error)");
+    EXPECT_FALSE (probe.panel->protocol->hasCompleted());
+    EXPECT_TRUE (probe.transport().isEnabled());
+    EXPECT_TRUE (probe.button ("update").isEnabled());
+    EXPECT_EQ (probe.updateColour(), green); // the port is there: another try may go through
+    EXPECT_EQ (probe.panel->protocol->getProgress(), 0.0);
+
+    // The failure was that port's: another port takes it out of view.
+    probe.pickPort (3);
+    EXPECT_EQ (probe.statusLabel().getText(), "Update progress:");
+    EXPECT_EQ (probe.updateColour(), green);
+}
+
+TEST (UpdatePanel, PortThatGoesAwayTurnsTheButtonRedAndSaysWhatToDo)
+{
+    // However the panel learns that the open port has gone, the button goes red and off, the
+    // selector shows that no port is open, the status names the port and what to do, and
+    // nothing more is sent; the next port picked clears it all.
+    enum class Gone
     {
-        SCOPED_TRACE (refusing ? "the port refuses a message" : "the port goes away");
+        whileIdle, // found by the panel's look, once a second
+        beforeAPress, // found by the press
+        duringTheUpload, // found by the upload thread, before its next message
+    };
+
+    const juce::String whatToDo = "The MIDI port \"Virtual Out 2\" went away: connect it and restart Brellomat, "
+                                  "or pick another port";
+
+    const struct
+    {
+        Gone gone;
+        const char* name;
+        juce::String status;
+    } cases[] = {
+        { Gone::whileIdle, "while idle", whatToDo },
+        { Gone::beforeAPress, "before a press", whatToDo },
+        { Gone::duringTheUpload, "during the upload", "Update failed. " + whatToDo },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
         VirtualPorts ports (3);
         PanelProbe probe;
+        AlertLog log;
         probe.panel->firmware->setFullSpeed (1);
         probe.pickPort (2);
+        auto& update = probe.button ("update");
+        ASSERT_EQ (probe.updateColour(), green);
 
-        probe.panel->buttonClicked (&probe.button ("update"));
-        ASSERT_TRUE (pumpMessagesUntil ([&] { return ports.service.sentTo (1).size() >= 20; }));
+        switch (c.gone)
+        {
+            case Gone::whileIdle:
+                ports.service.unplugOutput (1);
+                EXPECT_TRUE (pumpMessagesUntil ([&] { return !update.isEnabled(); }));
+                break;
+            case Gone::beforeAPress:
+                ports.service.unplugOutput (1);
+                update.triggerClick();
+                pumpMessages();
+                break;
+            case Gone::duringTheUpload:
+                update.triggerClick();
+                ASSERT_TRUE (pumpMessagesUntil ([&] { return ports.service.sentTo (1).size() >= 20; }));
+                ports.service.unplugOutput (1);
+                ASSERT_TRUE (pumpMessagesUntil ([&] { return uploadEnded (probe); }, 60000));
+                pumpMessages();
+                break;
+        }
 
-        if (refusing)
-            ports.service.refuseSends (1, "Input/output error");
-        else
-            ports.service.unplugOutput (1);
-
-        ASSERT_TRUE (pumpMessagesUntil ([&] { return uploadEnded (probe); }, 60000));
-        pumpMessages();
-
-        const auto sent = ports.service.sentTo (1).size();
-        EXPECT_LT (sent, 297u);
-        EXPECT_EQ (probe.statusLabel().getText(),
-                   refusing ? "Update progress: Update failed: message " + juce::String ((int) sent + 1) +
-                                  " of 297 did not reach the MIDI port (Input/output error)"
-                            : "Update progress: Update failed: the MIDI port went away after " +
-                                  juce::String ((int) sent) + " of 297 messages");
-        EXPECT_FALSE (probe.panel->protocol->hasCompleted());
+        EXPECT_FALSE (update.isEnabled());
+        EXPECT_EQ (probe.updateColour(), red);
+        EXPECT_EQ (probe.statusLabel().getText(), c.status);
+        EXPECT_EQ (probe.outputSelector().getText(), juce::String ("(Disconnected)"));
         EXPECT_TRUE (probe.transport().isEnabled());
-        EXPECT_TRUE (probe.button ("update").isEnabled());
-        EXPECT_EQ (probe.panel->protocol->getProgress(), 0.0);
+        EXPECT_FALSE (probe.panel->protocol->hasCompleted());
+        EXPECT_TRUE (log.alerts.empty());
+
+        if (c.gone != Gone::duringTheUpload)
+            EXPECT_TRUE (ports.service.sentTo (1).empty());
+
+        probe.pickPort (3);
+        EXPECT_TRUE (update.isEnabled());
+        EXPECT_EQ (probe.updateColour(), green);
+        EXPECT_EQ (probe.statusLabel().getText(), "Update progress:");
     }
+}
+
+TEST (UpdatePanel, BarAndButtonWaitForTheLastMessage)
+{
+    // After the 3000-byte message 99.5 % of the bytes are out and the reporter reads 1.0; with
+    // the last message held in its send, the upload has not ended: the button and the
+    // selector stay off, and the bar is not drawn full.
+    PanelSendingThreeMessages panel;
+    ASSERT_TRUE (panel.written);
+    auto& ports = panel.ports;
+    auto& probe = panel.probe;
+    probe.panel->firmware->setFullSpeed (1);
+    auto& update = probe.button ("update");
+    auto& bar = probe.progressBar();
+
+    std::atomic<int> sends { 0 };
+    juce::WaitableEvent lastSendReleased;
+    ports.service.onSend = [&] // on the upload thread
+    {
+        if (++sends == 3)
+            lastSendReleased.wait (60000);
+    };
+
+    const auto barEnd = [&]
+    { return bar.createComponentSnapshot (bar.getLocalBounds()).getPixelAt (bar.getWidth() - 3, bar.getHeight() / 2); };
+
+    update.triggerClick();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return sends == 3 && probe.panel->protocol->getProgress() == 1.0; }));
+    pumpMessages (100); // the reporter's 1.0 reaches the panel
+    ASSERT_TRUE (probe.panel->protocol->isThreadRunning());
+
+    EXPECT_FALSE (update.isEnabled());
+    EXPECT_FALSE (probe.transport().isEnabled());
+    EXPECT_NE (barEnd(), bar.findColour (juce::ProgressBar::foregroundColourId));
+
+    lastSendReleased.signal();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return uploadEnded (probe); }, 60000));
+    pumpMessages();
+
+    EXPECT_EQ (probe.statusLabel().getText(), "Update progress: Update completed");
+    EXPECT_TRUE (update.isEnabled());
+    EXPECT_TRUE (probe.transport().isEnabled());
+    EXPECT_EQ (barEnd(), bar.findColour (juce::ProgressBar::foregroundColourId));
+    EXPECT_EQ (ports.service.sentTo (0).size(), 3u);
 }
 
 TEST (UpdatePanel, ProgressBarLooksAtItsValueOnlyWhileAnUploadMoves)

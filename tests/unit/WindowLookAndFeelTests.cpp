@@ -1,5 +1,6 @@
 #include "support/PanelProbe.h"
 #include "support/VirtualPorts.h"
+#include "ui/AlertBox.h"
 #include "ui/HelpWindow.h"
 #include "ui/WindowColours.h"
 #include "ui/WindowLookAndFeel.h"
@@ -86,5 +87,116 @@ TEST (WindowLook, KeyboardFocusIsRingedOnTheHelpButtonAndThePortSelector)
                 widget->grabKeyboardFocus();
                 return widget->hasKeyboardFocus (true) && edge() == focusRing;
             }));
+    }
+}
+
+namespace
+{
+/** What showAlertBox put on the display, read while its box was up. */
+struct ShownAlertBox
+{
+    juce::String title;
+    juce::Image drawn;
+    int buttonTop = 0;
+};
+
+/** Shows the alert in the window's box, reads the box from a timer of the box's own modal
+    loop, and dismisses it. */
+ShownAlertBox showAndReadAlertBox (const Alert& alert)
+{
+    ShownAlertBox shown;
+
+    juce::Timer::callAfterDelay (100,
+                                 [&shown]
+                                 {
+                                     for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+                                     {
+                                         auto* box = dynamic_cast<juce::AlertWindow*> (
+                                             juce::Desktop::getInstance().getComponent (i));
+
+                                         if (box == nullptr)
+                                             continue;
+
+                                         shown.title = box->getName();
+                                         shown.drawn = box->createComponentSnapshot (box->getLocalBounds());
+                                         shown.buttonTop = box->getHeight();
+
+                                         for (auto* child : box->getChildren())
+                                             if (dynamic_cast<juce::Button*> (child) != nullptr)
+                                                 shown.buttonTop = std::min (shown.buttonTop, child->getY());
+
+                                         box->exitModalState (0);
+                                     }
+                                 });
+
+    showAlertBox (alert);
+    return shown;
+}
+
+/** Where the icon's tint and the text's dark pixels are, above the box's button. */
+struct AlertBoxMarks
+{
+    juce::Rectangle<int> icon, text;
+};
+
+AlertBoxMarks marksOf (const ShownAlertBox& shown)
+{
+    AlertBoxMarks marks;
+
+    // Inside the box's outline.
+    for (int y = 2; y < shown.buttonTop; ++y)
+        for (int x = 2; x < shown.drawn.getWidth() - 2; ++x)
+        {
+            const auto pixel = shown.drawn.getPixelAt (x, y);
+            const juce::Rectangle<int> dot (x, y, 1, 1);
+
+            if (pixel.getSaturation() > 0.2f && pixel.getBrightness() > 0.5f)
+                marks.icon = marks.icon.isEmpty() ? dot : marks.icon.getUnion (dot);
+            else if (pixel.getBrightness() < 0.5f)
+                marks.text = marks.text.isEmpty() ? dot : marks.text.getUnion (dot);
+        }
+
+    return marks;
+}
+} // namespace
+
+TEST (WindowLook, AlertBoxShowsItsIconWholeBesideItsTitledText)
+{
+    const ScopedWindowLook windowLook;
+
+    const struct
+    {
+        Alert alert;
+        juce::String title;
+    } cases[] = {
+        { { juce::MessageBoxIconType::WarningIcon, {}, "--outputid \"0x2\" is not a port id: give the port's id as a plain decimal number" },
+          "Brellomat" },
+        { { juce::MessageBoxIconType::InfoIcon, "File /tmp/x.syx not found", "A firmware file was specified, but it could not be found." },
+          "File /tmp/x.syx not found" },
+        { { juce::MessageBoxIconType::NoIcon, {}, "Please select an output device:" }, "Brellomat" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (alertIconName (c.alert.icon) + ": " + c.alert.message);
+        const auto shown = showAndReadAlertBox (c.alert);
+        ASSERT_TRUE (shown.drawn.isValid()) << "no alert box came up";
+        EXPECT_EQ (shown.title, c.title);
+
+        const auto marks = marksOf (shown);
+        ASSERT_FALSE (marks.text.isEmpty()) << "no text drawn";
+
+        if (c.alert.icon == juce::MessageBoxIconType::NoIcon)
+        {
+            EXPECT_TRUE (marks.icon.isEmpty()) << marks.icon.toString();
+            continue;
+        }
+
+        // Whole: clear of the box's edges; beside the text: all of it left of the first letter.
+        ASSERT_FALSE (marks.icon.isEmpty()) << "no icon drawn";
+        EXPECT_GE (marks.icon.getX(), 4) << marks.icon.toString();
+        EXPECT_GE (marks.icon.getY(), 4) << marks.icon.toString();
+        EXPECT_LT (marks.icon.getRight(), marks.text.getX()) << marks.icon.toString() << " " << marks.text.toString();
+        EXPECT_LT (marks.icon.getBottom(), shown.buttonTop);
     }
 }
