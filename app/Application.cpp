@@ -37,15 +37,16 @@ const juce::String Application::getApplicationVersion()
 // display for the window.
 Application::Application()
 {
-    setApplicationReturnValue (readCommandLine (getCommandLineParameters()).autoupdate ? 1 : 0);
+    setApplicationReturnValue (readArguments (getCommandLineParameterArray()).autoupdate ? 1 : 0);
 }
 
 Application::~Application() = default;
 
-void Application::initialise (const juce::String& commandLine)
+// The arguments as they came, not the line JUCE joins from them: each is read as a whole.
+void Application::initialise (const juce::String&)
 {
     initialised = true;
-    options = readCommandLine (commandLine);
+    options = readArguments (getCommandLineParameterArray());
 
     if (!options.autoupdate && options.reportOption)
     {
@@ -92,7 +93,7 @@ void Application::initialise (const juce::String& commandLine)
 
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
     setAlertBox (showAlertBox);
-    mainWindow = std::make_unique<MainWindow> (commandLine);
+    mainWindow = std::make_unique<MainWindow> (options);
 }
 
 void Application::startWithoutWindow()
@@ -124,7 +125,7 @@ void Application::refuseToStart (const juce::String& why)
 void Application::shutdown()
 {
     // Also called when a second instance ends without initialise: there may be no window.
-    if (!initialised && readCommandLine (getCommandLineParameters()).autoupdate)
+    if (!initialised && readArguments (getCommandLineParameterArray()).autoupdate)
         printLine ("Brellomat: another Brellomat is running on this machine; nothing sent");
 
     if (mainWindow != nullptr && autoupdate)

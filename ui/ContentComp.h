@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/CommandLineOptions.h"
 #include "firmware/FirmwareBaseClass.h"
 #include "transport/MidiInterfaceClass.h"
 #include "ui/HelpWindow.h"
@@ -21,7 +22,7 @@ class MainWindow;
 class ContentComp : public juce::Component, public juce::Button::Listener, public juce::ChangeListener
 {
 public:
-    ContentComp (MainWindow* owner, juce::String commandLine);
+    ContentComp (MainWindow* owner, const CommandLineOptions& options);
     ~ContentComp() override;
 
     void resized() override;
