@@ -379,11 +379,7 @@ CommandLineOptions readArguments (const juce::StringArray& arguments)
     options.fileOption = i < arguments.size();
 
     if (options.fileOption)
-    {
-        juce::StringArray path (arguments);
-        path.removeRange (0, i + 1);
-        options.fileName = path.joinIntoString (" ");
-    }
+        options.fileName = arguments.joinIntoString (" ", i + 1);
 
     // Found anywhere, as they always have been: a line with them after --file keeps its meaning.
     for (const auto& argument : arguments)
