@@ -142,6 +142,10 @@ TEST (UnattendedUpdate, CommandLineItCannotBeSureOfRaisesTheAlertAndStartsNothin
         { { "--autoupdate", "--outputid", "0x2" },
           "--outputid \"0x2\" is not a port id: give the port's id as a plain decimal number, as --list-ports prints "
           "it" },
+        { { "--autoupdate", "—outputid", "3" },
+          "\"—outputid\" begins with a dash that is not \"--\"; did you mean --outputid?" },
+        { { "--autoupdate", "--file" },
+          "--file without a path: give the firmware file's path after it, last on the line" },
         // The window updates one pedal: several are for the update without a window.
         { { "--autoupdate", "--output", "out 1", "--output", "out 2" },
           "The window updates one pedal, and this command line names several (more than one --output or --outputid, "
