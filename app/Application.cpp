@@ -38,14 +38,15 @@ const juce::String Application::getApplicationVersion()
 // display for the window or this user's instance lock cannot be taken.
 Application::Application()
 {
-    setApplicationReturnValue (readCommandLine (getCommandLineParameters()).autoupdate ? 1 : 0);
+    setApplicationReturnValue (readArguments (getCommandLineParameterArray()).autoupdate ? 1 : 0);
 }
 
 Application::~Application() = default;
 
-void Application::initialise (const juce::String& commandLine)
+// The arguments as they came, not the line JUCE joins from them: each is read as a whole.
+void Application::initialise (const juce::String&)
 {
-    options = readCommandLine (commandLine);
+    options = readArguments (getCommandLineParameterArray());
 
     if (!takeInstanceLock())
         return;
@@ -97,7 +98,7 @@ void Application::initialise (const juce::String& commandLine)
 
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
     setAlertBox (showAlertBox);
-    mainWindow = std::make_unique<MainWindow> (commandLine);
+    mainWindow = std::make_unique<MainWindow> (options);
 }
 
 // A second instance of the same user, or one that cannot tell whether it is, starts nothing.

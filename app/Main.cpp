@@ -2,9 +2,11 @@
 #include "Platform.h"
 #include "StopSignals.h"
 #include "core/CommandLineOptions.h"
+#include "firmware/ImageChoice.h"
 #include "transport/MidiService.h"
 
 #include <cstdio>
+#include <cstring>
 
 juce::JUCEApplicationBase* juce_CreateApplication()
 {
@@ -13,28 +15,62 @@ juce::JUCEApplicationBase* juce_CreateApplication()
 
 namespace
 {
-int listOutputPorts()
+/** Writes the answer to an information option to standard output; false, with a line on
+    standard error, when it did not all get there (a full disk, a stream the process was
+    started without): a script must not take a lost answer for an empty one. */
+bool printAnswer (const juce::String& answer, bool outputWasOpen)
+{
+    const auto* bytes = answer.toRawUTF8();
+    const auto size = std::strlen (bytes);
+
+    if (outputWasOpen && std::fwrite (bytes, 1, size, stdout) == size && std::fflush (stdout) == 0 &&
+        !std::ferror (stdout))
+        return true;
+
+    std::fprintf (stderr, "Brellomat: standard output could not be written; the answer is lost\n");
+    return false;
+}
+
+juce::String outputPortList()
 {
     const juce::ScopedJuceInitialiser_GUI juceInitialiser;
     const auto names = MidiService::instance().getOutputNames();
+    juce::String list;
 
     if (names.isEmpty())
-        std::printf ("No MIDI output ports.\n");
+        list << "No MIDI output ports.\n";
 
     for (int k = 0; k < names.size(); ++k)
-        std::printf ("%d\t%s\n", k + 1, names[k].toRawUTF8());
+        list << (k + 1) << "\t" << names[k] << "\n";
 
     // For a person only: a program reading the list gets the list alone.
     if (!names.isEmpty() && isTerminal (stdout))
-        std::printf ("\nUpdate through one with: Brellomat --autoupdate --outputid <id>, or --output <name>\n");
+        list << "\nUpdate through one with: Brellomat --autoupdate --outputid <id>, or --output <name>\n";
 
-    return 0;
+    return list;
+}
+
+/** The application's version and the title of the image it has built in, as its window shows it. */
+juce::String versions()
+{
+    return juce::String ("Brellomat ") + BRELLOMAT_VERSION + "\nBuilt-in image: " + chooseImage ({}).image->getTitle() +
+           "\n";
+}
+
+juce::String answerTo (Option request)
+{
+    switch (request)
+    {
+        case Option::listPorts: return outputPortList();
+        case Option::version: return versions();
+        default: return commandLineHelp();
+    }
 }
 } // namespace
 
 int main (int argc, char* argv[])
 {
-    keepStandardStreamsOpen();
+    const auto outputWasOpen = keepStandardStreamsOpen();
     useTheParentsConsole();
 
     juce::StringArray arguments;
@@ -43,16 +79,8 @@ int main (int argc, char* argv[])
         arguments.add (juce::String (juce::CharPointer_UTF8 (argv[i])));
 
     // Answered before the single-instance lock is taken, without a window or a display.
-    const auto request = informationRequest (arguments);
-
-    if (request == Option::help)
-    {
-        std::printf ("%s", commandLineHelp().toRawUTF8());
-        return 0;
-    }
-
-    if (request == Option::listPorts)
-        return listOutputPorts();
+    if (const auto request = informationRequest (arguments))
+        return printAnswer (answerTo (*request), outputWasOpen) ? 0 : 1;
 
     StopSignalWatch::holdBackUntilWatched();
     juce::JUCEApplicationBase::createInstance = &juce_CreateApplication;

@@ -4,7 +4,7 @@
 #include "ui/ContentComp.h"
 #include "ui/WindowColours.h"
 
-MainWindow::MainWindow (juce::String commandLine)
+MainWindow::MainWindow (const CommandLineOptions& options)
     : DocumentWindow ({}, windowBackground, DocumentWindow::closeButton, false)
 {
     // Sized and centred before there is an X window, which is then made at this size and
@@ -22,7 +22,7 @@ MainWindow::MainWindow (juce::String commandLine)
     // Everything the command line asks for happens here, before the window has a title. The
     // panel makes the help window's X window after this one's, so that without a window
     // manager the help window is stacked above the main window when shown.
-    contentComp = new ContentComp (this, commandLine);
+    contentComp = new ContentComp (this, options);
     setContentOwned (contentComp, false);
     setName (contentComp->firmware->getTitle());
     setVisible (true);

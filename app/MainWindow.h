@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/CommandLineOptions.h"
 #include "core/UpdateRecord.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -11,7 +12,7 @@ class ContentComp;
 class MainWindow : public juce::DocumentWindow
 {
 public:
-    explicit MainWindow (juce::String commandLine);
+    explicit MainWindow (const CommandLineOptions& options);
     ~MainWindow() override;
 
     /** Stops the upload (waiting up to 5 s for its thread) and asks the application to quit. */

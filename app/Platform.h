@@ -13,8 +13,9 @@ juce::String whyNoDisplay();
 /** Opens /dev/null on any of the standard streams' descriptors (0, 1, 2) that is closed, so
     that the first descriptors the process opens for itself (its message queue, the stop
     signals' pipe, a lock file) cannot land there and receive what is written to "standard
-    error". The first thing main does, before anything opens a descriptor. */
-void keepStandardStreamsOpen();
+    error". The first thing main does, before anything opens a descriptor. Returns whether
+    standard output was open: what is printed to one that was not is lost. */
+bool keepStandardStreamsOpen();
 
 /** Makes --help and the other printed answers reach the console the program was started
     from. A Windows program with a window has no console of its own: standard output and

@@ -44,12 +44,16 @@ juce::String whyNoDisplay()
     return {};
 }
 
-void keepStandardStreamsOpen()
+bool keepStandardStreamsOpen()
 {
+    bool outputWasOpen = true;
+
     for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd)
     {
         if (fcntl (fd, F_GETFD) != -1 || errno != EBADF)
             continue;
+
+        outputWasOpen = outputWasOpen && fd != STDOUT_FILENO;
 
         // The lowest free descriptor, which is this one: those below it are open by now.
         const auto opened = open ("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
@@ -60,6 +64,8 @@ void keepStandardStreamsOpen()
             close (opened);
         }
     }
+
+    return outputWasOpen;
 }
 
 void useTheParentsConsole() {}

@@ -13,7 +13,10 @@ juce::String whyNoDisplay()
 
 // What JUCE opens on Windows (files, pipes, sockets) are handles, never the C runtime's
 // descriptors 0 to 2 that standard error is written through.
-void keepStandardStreamsOpen() {}
+bool keepStandardStreamsOpen()
+{
+    return true;
+}
 
 void useTheParentsConsole()
 {

@@ -48,68 +48,26 @@ std::optional<Option> informationRequest (const juce::StringArray& arguments)
     return std::nullopt;
 }
 
-int readLeadingInteger (const juce::String& text)
+std::optional<int> readPlainNumber (const juce::String& text)
 {
-    auto p = text.getCharPointer().findEndOfWhitespace();
-    const bool negative = *p == '-';
-
-    if (*p == '-' || *p == '+')
-        ++p;
+    if (text.isEmpty() || !text.containsOnly ("0123456789"))
+        return std::nullopt;
 
     juce::int64 value = 0;
-    constexpr juce::int64 limit = (juce::int64) std::numeric_limits<int>::max() + 1;
 
-    for (; *p >= '0' && *p <= '9'; ++p)
-        value = std::min (limit, value * 10 + (*p - '0'));
+    for (auto p = text.getCharPointer(); !p.isEmpty(); ++p)
+    {
+        value = value * 10 + (*p - '0');
 
-    if (negative)
-        return (int) -value;
+        if (value > std::numeric_limits<int>::max())
+            return std::nullopt;
+    }
 
-    return (int) std::min (value, (juce::int64) std::numeric_limits<int>::max());
+    return (int) value;
 }
 
 namespace
 {
-/** The arguments as JUCE joined them: separated by blanks, one that holds a blank wrapped in
-    double quotes (kept on the word here). The blanks of an empty argument are skipped. */
-juce::StringArray wordsOf (const juce::String& line)
-{
-    juce::StringArray words;
-    juce::String word;
-    bool quoted = false;
-
-    for (auto p = line.getCharPointer(); !p.isEmpty(); ++p)
-    {
-        if (*p == ' ' && !quoted)
-        {
-            if (word.isNotEmpty())
-                words.add (word);
-
-            word.clear();
-            continue;
-        }
-
-        if (*p == '"')
-            quoted = !quoted;
-
-        word += *p;
-    }
-
-    if (word.isNotEmpty())
-        words.add (word);
-
-    return words;
-}
-
-/** The argument as it was typed, without the quotes JUCE wrapped it in. */
-juce::String unwrapped (const juce::String& word)
-{
-    if (word.length() >= 2 && word.startsWithChar ('"') && word.endsWithChar ('"'))
-        return word.substring (1, word.length() - 1);
-
-    return word;
-}
-
 const OptionDescription* optionNamed (const juce::String& word)
 {
     for (const auto& entry : optionTable)
@@ -117,13 +75,6 @@ const OptionDescription* optionNamed (const juce::String& word)
             return &entry;
 
     return nullptr;
-}
-
-/** An optional sign and decimal digits, nothing else: "2", "0", "-1", "+3". */
-bool isPlainDecimalNumber (const juce::String& text)
-{
-    const auto digits = text.startsWithChar ('-') || text.startsWithChar ('+') ? text.substring (1) : text;
-    return digits.isNotEmpty() && digits.containsOnly ("0123456789");
 }
 
 /** The options the word most likely meant: those fewest edits away (a letter added, left
@@ -162,6 +113,18 @@ juce::String allOptionNames()
     return names.joinIntoString (", ");
 }
 
+/** "; did you mean --outputid?" for what the word's name most likely meant, or else the list
+    of the options. */
+juce::String likelyMeaning (const juce::String& name)
+{
+    const auto nearest = nearestOptions (name);
+
+    if (nearest.isEmpty())
+        return "; the options are " + allOptionNames();
+
+    return "; did you mean " + nearest.joinIntoString (" or ") + "?";
+}
+
 /** Why a word that begins with "--" is no option, and what it may have meant. */
 juce::String unknownOption (const juce::String& word)
 {
@@ -169,12 +132,7 @@ juce::String unknownOption (const juce::String& word)
     const auto name = word.upToFirstOccurrenceOf ("=", false, false);
     const auto value = word.fromFirstOccurrenceOf ("=", false, false);
     const auto nearest = nearestOptions (name);
-    auto problem = word.quoted() + " is not an option of Brellomat";
-
-    if (nearest.isEmpty())
-        return problem + "; the options are " + allOptionNames();
-
-    problem << "; did you mean " << nearest.joinIntoString (" or ") << "?";
+    auto problem = word.quoted() + " is not an option of Brellomat" + likelyMeaning (name);
 
     if (word.containsChar ('=') && nearest.size() == 1)
         problem << " A value follows its option after a blank: " << nearest[0]
@@ -183,76 +141,158 @@ juce::String unknownOption (const juce::String& word)
     return problem;
 }
 
-/** The value after an option word: the next argument, without the quotes JUCE wrapped it
-    in, whatever it holds (a port name or a path is never taken for an option); "" when the
-    option is the last word. Moves i past it. */
-juce::String valueAfter (const juce::StringArray& words, int& i)
+/** The hyphen and the dashes that a word processor, a web page or a keyboard layout puts
+    where "--" was meant: ‐ ‑ ‒ – — ― − ﹣ －. */
+bool isDash (juce::juce_wchar c)
 {
-    return i + 1 < words.size() ? unwrapped (words[++i]) : juce::String();
+    return c == '-' || (c >= 0x2010 && c <= 0x2015) || c == 0x2212 || c == 0xfe63 || c == 0xff0d;
 }
 
-/** The pedals the words name, the report's path, and what the unattended start must not go
-    ahead with: the firmware never goes to a port the user did not pick. The words are read
-    in order and the first problem is the one told. */
-void readWordsBeforeTheFile (const juce::String& beforeFile, CommandLineOptions& options)
+/** The word without the dashes it begins with. */
+juce::String withoutLeadingDashes (const juce::String& word)
 {
-    const auto words = wordsOf (beforeFile);
-    const auto howToGiveIt = "give the port's id as a plain decimal number, as --list-ports prints it";
+    auto p = word.getCharPointer();
+
+    while (!p.isEmpty() && isDash (*p))
+        ++p;
+
+    return juce::String (p);
+}
+
+/** Why words[i], before --file, is neither an option nor a value, and what it most likely
+    meant. valueBefore is the option whose value words[i - 1] is, or null. */
+juce::String notAnOption (const juce::StringArray& words, int i, const OptionDescription* valueBefore)
+{
+    const auto& word = words[i];
+
+    if (word.startsWith ("--"))
+        return unknownOption (word);
+
+    const auto name = "--" + withoutLeadingDashes (word).upToFirstOccurrenceOf ("=", false, false);
+
+    if (isDash (word[0]))
+        return word.quoted() + " begins with a dash that is not \"--\"" + likelyMeaning (name);
+
+    // After a value, a word is more likely a second value than a misspelt option.
+    if (valueBefore == nullptr || optionNamed (name) != nullptr)
+        return word.quoted() + " is not an option of Brellomat (an option begins with \"--\")" + likelyMeaning (name);
+
+    const juce::String option (valueBefore->name);
+    const auto problem = word.quoted() + " is a value too many: " + option + " takes one";
+
+    if (valueBefore->kind == OptionKind::number)
+        return problem + "; name each port with an option of its own: " + option + " " + words[i - 1] + " " + option +
+               " " + word;
+
+    return problem + "; a value with blanks goes in double quotes: " + option + " " +
+           (words[i - 1] + " " + word).quoted();
+}
+
+/** Why the option at words[i] has no value: it is the last word before --file, or the word
+    after it is another option. */
+juce::String missingValue (const juce::StringArray& words, int i)
+{
+    const auto& entry = *optionNamed (words[i]);
+    juce::String what, how;
+
+    switch (entry.kind)
+    {
+        case OptionKind::number:
+            what = "an id";
+            how = "give the port's id as a plain decimal number, as --list-ports prints it";
+            break;
+        case OptionKind::portName:
+            what = entry.option == Option::outputAll ? "a text" : "a name";
+            how = entry.option == Option::outputAll
+                      ? "give the part of the ports' names after it"
+                      : "give the port's name after it, in double quotes if it has blanks";
+            break;
+        default:
+            what = "a path";
+            how = "give the file to write the report to, before --file";
+            break;
+    }
+
+    const auto next = i + 1 < words.size() && words[i + 1].isNotEmpty()
+                          ? " (" + words[i + 1].quoted() + " is an option)"
+                          : juce::String();
+    return words[i] + " without " + what + next + ": " + how;
+}
+
+/** The id after --outputid or --inputid, as typed. */
+void readId (const juce::String& option, const juce::String& typed, CommandLineOptions& options)
+{
+    const auto id = readPlainNumber (typed);
+
+    if (!id)
+        options.problem = option + " " + typed.quoted() +
+                          " is not a port id: give the port's id as a plain decimal number, as --list-ports prints it";
+    else if (optionNamed (option)->option == Option::inputId)
+        options.inputId = *id;
+    else
+    {
+        // 0 chooses the first port, as it always has.
+        options.outputIds.add (std::max (1, *id));
+        options.outputIdsAsTyped.add (typed);
+    }
+}
+
+/** Under --autoupdate: every word before --file, each an option or the value of the option
+    before it. Sets the pedals and the report, or the problem with the first word that is
+    wrong; the firmware never goes to a port the user did not pick. */
+void readWordsBeforeTheFile (const juce::StringArray& words, CommandLineOptions& options)
+{
+    const OptionDescription* valueBefore = nullptr;
 
     for (int i = 0; i < words.size() && options.problem.isEmpty(); ++i)
     {
-        const auto word = unwrapped (words[i]);
+        const auto& word = words[i];
         const auto* entry = optionNamed (word);
 
         if (entry == nullptr)
         {
-            if (word.startsWith ("--"))
-                options.problem = unknownOption (word);
-
-            continue;
+            options.problem = notAnOption (words, i, valueBefore);
+            break;
         }
 
-        if (entry->option == Option::output)
+        valueBefore = nullptr;
+
+        if (!takesValue (entry->kind))
+            continue;
+
+        // A missing value is read as empty too, so that the port choice says the same.
+        const auto missing = i + 1 >= words.size() || words[i + 1].isEmpty() || optionNamed (words[i + 1]) != nullptr;
+        const auto value = missing ? juce::String() : words[++i];
+        valueBefore = entry;
+
+        if (missing)
+            options.problem = missingValue (words, i);
+
+        if (entry->option == Option::outputId || entry->option == Option::inputId)
         {
-            options.outputNames.add (valueAfter (words, i));
+            if (!missing)
+                readId (word, value, options);
+        }
+        else if (entry->option == Option::output)
+        {
+            options.outputNames.add (value);
         }
         else if (entry->option == Option::outputAll)
         {
-            options.outputAllTexts.add (valueAfter (words, i));
+            options.outputAllTexts.add (value);
         }
         else if (entry->option == Option::report)
         {
-            const auto path = valueAfter (words, i);
-
             // Two paths: neither is guessed at, and no record is written.
-            if (options.reportOption)
+            if (options.reportOption && !missing)
                 options.problem = word + " is given more than once: give one file for the report";
-            else if (path.isEmpty())
-                options.problem = word + " without a path: give the file to write the report to, before --file";
 
-            options.reportPath = options.reportOption ? juce::String() : path;
+            options.reportPath = options.reportOption ? juce::String() : value;
             options.reportOption = true;
-        }
-        else if (entry->option == Option::outputId)
-        {
-            if (i + 1 >= words.size())
-            {
-                options.problem = word + " without an id: " + howToGiveIt;
-            }
-            else if (const auto value = unwrapped (words[++i]); !isPlainDecimalNumber (value))
-            {
-                options.problem = word + " " + value.quoted() + " is not a port id: " + howToGiveIt;
-            }
-            else
-            {
-                // 0 and negative numbers choose the first port, as they always have.
-                options.outputIds.add (std::max (1, readLeadingInteger (value)));
-            }
-
-            options.outputIdGiven = true;
         }
     }
 
+    options.outputIdGiven = !options.outputIds.isEmpty();
     options.outputOption = !options.outputNames.isEmpty();
     options.outputName = options.outputNames[0];
 
@@ -290,49 +330,90 @@ int editDistance (const juce::String& a, const juce::String& b)
     return d[(size_t) n][(size_t) m];
 }
 
-CommandLineOptions readCommandLine (const juce::String& commandLine)
+juce::StringArray argumentsOf (const juce::String& commandLine)
 {
-    CommandLineOptions options;
+    juce::StringArray arguments;
+    juce::String argument;
+    bool inArgument = false, quoted = false;
 
-    // Each option is searched for in the whole line, not read argument by argument, on purpose:
-    // command lines written for the updater over the years, options in any order, keep their meaning.
-    const auto file = nameOf (Option::file);
-    options.fileOption = commandLine.containsWholeWordIgnoreCase (file);
-
-    if (options.fileOption)
+    for (auto p = commandLine.getCharPointer(); !p.isEmpty(); ++p)
     {
-        // Deliberately the rest of the line, options included: a path may hold blanks and anything
-        // else, and "--file <path>" last is the form that scripts and the help give.
-        options.fileName = commandLine.fromFirstOccurrenceOf (file, false, true).trim();
+        if (*p == ' ' && !quoted)
+        {
+            if (inArgument)
+                arguments.add (argument);
 
-        // JUCE joins the arguments with blanks and wraps one that holds a blank in double
-        // quotes: a pair around the whole name is that wrapping, not part of the path.
-        if (options.fileName.length() >= 2 && options.fileName.startsWithChar ('"') &&
-            options.fileName.endsWithChar ('"'))
-            options.fileName = options.fileName.substring (1, options.fileName.length() - 1);
+            argument.clear();
+            inArgument = false;
+            continue;
+        }
+
+        inArgument = true;
+
+        if (*p == '"')
+            quoted = !quoted;
+        else
+            argument += *p;
     }
 
-    options.autoupdate = commandLine.containsWholeWordIgnoreCase (nameOf (Option::autoupdate));
+    if (inArgument)
+        arguments.add (argument);
 
-    // Never inside the file name, and never the start of "--outputid".
-    const auto beforeFile = options.fileOption ? commandLine.upToFirstOccurrenceOf (file, false, true) : commandLine;
+    return arguments;
+}
+
+CommandLineOptions readArguments (const juce::StringArray& arguments)
+{
+    CommandLineOptions options;
+    const auto isOption = [&] (const juce::String& argument, Option option)
+    { return argument.equalsIgnoreCase (nameOf (option)); };
+
+    juce::StringArray beforeFile;
+    int i = 0;
+
+    for (; i < arguments.size() && !isRestOfLine (arguments[i]); ++i)
+        beforeFile.add (arguments[i]);
+
+    // Everything after --file, options included, is the path: a path may hold blanks and
+    // anything else, and "--file <path>" last is the form that scripts and the help give.
+    options.fileOption = i < arguments.size();
+
+    if (options.fileOption)
+        options.fileName = arguments.joinIntoString (" ", i + 1);
+
+    // Found anywhere, as they always have been: a line with them after --file keeps its meaning.
+    for (const auto& argument : arguments)
+    {
+        options.autoupdate = options.autoupdate || isOption (argument, Option::autoupdate);
+        options.noWindow = options.noWindow || isOption (argument, Option::noWindow);
+    }
 
     if (options.autoupdate)
     {
-        // A number follows its option after one blank, which the search takes as part of the name.
-        const auto inputId = nameOf (Option::inputId) + " ";
-        options.inputId = readLeadingInteger (commandLine.fromFirstOccurrenceOf (inputId, false, true));
         readWordsBeforeTheFile (beforeFile, options);
+
+        if (options.problem.isEmpty() && options.fileOption && options.fileName.isEmpty())
+            options.problem = fileWithoutPath();
     }
     else
     {
         // Only an unattended update keeps a record: asked for without one, the application
         // says so rather than leave the user without it.
-        options.reportOption = beforeFile.containsWholeWordIgnoreCase (nameOf (Option::report));
+        for (const auto& argument : beforeFile)
+            options.reportOption = options.reportOption || isOption (argument, Option::report);
     }
 
-    options.noWindow = commandLine.containsWholeWordIgnoreCase (nameOf (Option::noWindow));
     return options;
+}
+
+CommandLineOptions readCommandLine (const juce::String& commandLine)
+{
+    return readArguments (argumentsOf (commandLine));
+}
+
+juce::String fileWithoutPath()
+{
+    return "--file without a path: give the firmware file's path after it, last on the line";
 }
 
 juce::String commandLineHelp()
@@ -340,9 +421,9 @@ juce::String commandLineHelp()
     juce::String help;
     help << "Usage: Brellomat [--autoupdate [--outputid <id>... | --output <name>... | --output-all <text>...]\n"
          << "                [--no-window] [--report <path>]] [--inputid <id>] [--file <path>]\n"
-         << "       Brellomat --list-ports | --help\n\n"
+         << "       Brellomat --list-ports | --version | --help\n\n"
          << "Updates the firmware of the Plinx pedal over USB-MIDI. Options are recognised in any\n"
-         << "mix of upper and lower case; --file and its path go last.\n\n";
+         << "mix of upper and lower case, each an argument of its own; --file and its path go last.\n\n";
 
     for (const auto& option : optionTable)
     {
@@ -366,8 +447,10 @@ juce::String commandLineHelp()
 
     help << "\nWithout a display, --autoupdate updates without a window: progress, alerts and errors\n"
          << "go to standard error, and an alert ends the update before anything is sent. Under\n"
-         << "--autoupdate, a word before --file that begins with -- and is no option, or an\n"
-         << "--outputid without a plain decimal number, starts nothing: the port is never guessed.\n"
+         << "--autoupdate, every argument before --file must be an option or the value of the one\n"
+         << "before it; anything else (a misspelt option, one dash or a typographic dash for two,\n"
+         << "a value too many, an option where its value should be, an id that is not a plain\n"
+         << "decimal number, a --file without a path) starts nothing: the port is never guessed.\n"
          << "Several pedals (more than one --output or --outputid, or --output-all) are updated at\n"
          << "once in the form without a window, each through its own port; a table at the end\n"
          << "says how each update ended. The window updates one pedal.\n"
@@ -379,6 +462,6 @@ juce::String commandLineHelp()
          << "report that could not be written); without a window, 128 + the signal's number when\n"
          << "SIGINT, SIGTERM or SIGHUP stopped it after the message in progress (130, 143, 129).\n"
          << "Without --autoupdate, 0, or 1 when there is no display or a --report is asked for.\n"
-         << "--help and --list-ports exit 0.\n";
+         << "--help, --version and --list-ports exit 0, or 1 when standard output cannot be written.\n";
     return help;
 }

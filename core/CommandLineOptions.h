@@ -15,19 +15,26 @@ enum class Option
     inputId,
     file,
     listPorts,
+    version,
     help
 };
 
 /** How the reading finds an option. A name matches in any mix of upper and lower case. */
 enum class OptionKind
 {
-    flag, // a whole word anywhere in the line
-    number, // anywhere in the line, its integer after one blank
-    portName, // a whole word before any --file, its name after it: one word, or in double quotes
-    path, // a whole word before any --file, a path after it, read as a port name is
-    restOfLine, // a whole word; all that follows its first occurrence is its value
+    flag, // an argument of its own
+    number, // followed by its value: a plain decimal number that fits an int
+    portName, // followed by its value: a port's name, or part of one
+    path, // followed by its value: a path
+    restOfLine, // every argument after it is its value, joined with blanks
     information, // an argument of its own before any --file, answered before the application starts
 };
+
+/** Whether an option of this kind takes the argument after it as its value. */
+constexpr bool takesValue (OptionKind kind)
+{
+    return kind == OptionKind::number || kind == OptionKind::portName || kind == OptionKind::path;
+}
 
 struct OptionDescription
 {
@@ -59,6 +66,8 @@ inline constexpr OptionDescription optionTable[] = {
       "send this firmware file instead of the built-in image, at the normal pace; everything after --file is taken as the path, so it goes last" },
     { Option::listPorts, "--list-ports", "", "", OptionKind::information,
       "print the output ports as <id><TAB><name> and exit" },
+    { Option::version, "--version", "", "", OptionKind::information,
+      "print the version of Brellomat and of its built-in image and exit" },
     { Option::help, "--help", "-h", "", OptionKind::information, "print this help and exit" },
 };
 
@@ -70,57 +79,73 @@ const OptionDescription& describeOption (Option option);
     (exactly), or none. Pure. */
 std::optional<Option> informationRequest (const juce::StringArray& arguments);
 
-/** What the command line asks for. The reading keeps the updater's long-standing rules:
-    options are found anywhere in the line with case ignored, and everything after
-    "--file" is the file name, so "--file <path>" goes last. */
+/** What the command line asks for. Options are matched in any mix of case, each an argument
+    of its own, in any order; everything after "--file" is the file's path, so "--file <path>"
+    goes last. Under --autoupdate each argument before --file must be an option or the value
+    of the one before it, or the start is refused (problem). */
 struct CommandLineOptions
 {
-    bool fileOption = false; // "--file" as a whole word
-    juce::String fileName; // all that follows the first "--file", trimmed, without quotes around it
-    bool autoupdate = false; // "--autoupdate" as a whole word
+    bool fileOption = false; // an argument "--file"
+    juce::String fileName; // the arguments after the first "--file", joined with blanks
+    bool autoupdate = false; // an argument "--autoupdate", anywhere
     int inputId = 0; // read under --autoupdate, never used
     int outputId = 1; // the output port's device id under --autoupdate, at least 1
 
-    // Under --autoupdate, the port chosen by name: "--output <name>" as a whole word before
-    // any --file, its name a single word or in double quotes. Names stay when ids change
-    // with the order devices are plugged in.
+    // Under --autoupdate, the port chosen by name: the argument after "--output". Names stay
+    // when ids change with the order devices are plugged in.
     bool outputOption = false;
     juce::String outputName;
-    bool outputIdGiven = false; // a "--outputid" word before any --file, so both ways name a port
+    bool outputIdGiven = false; // an "--outputid" before any --file, so both ways name a port
 
     // Under --autoupdate, every pedal the line names, in the order given: the name after each
     // "--output" and the id after each "--outputid" (outputName and outputId are the first of
-    // them), and the text after each "--output-all", which names every port that contains it.
+    // them; outputIdsAsTyped holds each id as it was typed, for messages), and the text after
+    // each "--output-all", which names every port that contains it.
     juce::StringArray outputNames;
     juce::Array<int> outputIds;
+    juce::StringArray outputIdsAsTyped;
     juce::StringArray outputAllTexts;
 
-    // Under --autoupdate, "--report <path>" before any --file: the file the record of the run
-    // goes to, read as a port name is (one word, or in double quotes). Without --autoupdate,
-    // reportOption alone says that the line asks for a record, which nothing would write.
+    // Under --autoupdate, the argument after "--report", before any --file: the file the
+    // record of the run goes to. Without --autoupdate, reportOption alone says that the line
+    // asks for a record, which nothing would write.
     bool reportOption = false;
     juce::String reportPath;
 
-    // Under --autoupdate, why the unattended start must not go ahead, naming the word as it
-    // was typed; empty when nothing is wrong. Before any --file, a word that begins with "--"
-    // and is no option ("--outptuid", "--outputid=3"), or an --outputid whose value is not a
-    // plain decimal number ("0x2", "2x", " 2", none): the firmware would otherwise go to the
-    // first port, which nobody picked.
+    // Under --autoupdate, why the unattended start must not go ahead, naming the argument as
+    // it was typed and what it most likely meant; empty when nothing is wrong. Before --file
+    // each argument must be an option ("--outptuid", "-outputid", "—outputid", "outputid"
+    // are not), or the value right after one that takes a value ("--outputid 2 3": "3" is a
+    // value too many); a value is never another option ("--report --outputid 3"), an id is a
+    // plain decimal number that fits an int ("0x2", "+2", "-1", none are not), and --file is
+    // followed by a path. Otherwise the firmware could go to a port nobody picked.
     juce::String problem;
 
-    bool noWindow = false; // "--no-window" as a whole word: the unattended update without a window
+    bool noWindow = false; // an argument "--no-window", anywhere: the unattended update without a window
 };
 
-/** Reads the options from the command line as JUCE hands it to the application. Pure. */
+/** Reads the options from the application's arguments, without the program's name (argv on
+    Linux, the parsed argument list on Windows). Pure. */
+CommandLineOptions readArguments (const juce::StringArray& arguments);
+
+/** A command line written as one string, cut into the arguments a shell would give: at
+    blanks, a run in double quotes one argument without its quotes, "" an empty argument.
+    For lines written in code; the application reads its arguments as they came. Pure. */
+juce::StringArray argumentsOf (const juce::String& commandLine);
+
+/** readArguments (argumentsOf (commandLine)). */
 CommandLineOptions readCommandLine (const juce::String& commandLine);
+
+/** What a --file with nothing after it is told: the path is missing. */
+juce::String fileWithoutPath();
 
 /** The fewest edits that turn one word into the other: a letter added, left out or changed,
     or two neighbouring letters swapped; case ignored. */
 int editDistance (const juce::String& a, const juce::String& b);
 
-/** Reads an integer as the options do: blanks, an optional sign, the digits up to the
-    first other character; no digits give 0; values beyond int's range saturate. */
-int readLeadingInteger (const juce::String& text);
+/** The value of a plain decimal number that fits an int ("0", "12", "007"), or none for
+    anything else ("", "+2", "-1", "0x2", " 2", "99999999999"). */
+std::optional<int> readPlainNumber (const juce::String& text);
 
 /** The options, their order rule and the exit statuses, for --help. */
 juce::String commandLineHelp();

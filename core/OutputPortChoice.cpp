@@ -43,12 +43,21 @@ juce::String everyPortOf (const juce::StringArray& portNames)
                                : "; the ports are " + describePorts (portNames, allPorts (portNames));
 }
 
-OutputPortChoice choosePortById (int id, const juce::StringArray& portNames)
+/** typed: the id as the user typed it, which the message repeats. */
+OutputPortChoice choosePortById (int id, const juce::String& typed, const juce::StringArray& portNames)
 {
     if (id <= portNames.size())
         return { id, {} };
 
-    return { id, "--outputid " + juce::String (id) + " names no port" + everyPortOf (portNames) };
+    return { id, "--outputid " + typed + " names no port" + everyPortOf (portNames) };
+}
+
+/** Each id as it was typed, or the number itself where the line gave none (the default 1). */
+juce::String typedId (const CommandLineOptions& options, int index)
+{
+    return index < options.outputIdsAsTyped.size()
+               ? options.outputIdsAsTyped[index]
+               : juce::String (index < options.outputIds.size() ? options.outputIds[index] : options.outputId);
 }
 
 OutputPortChoice choosePortByName (const juce::String& name, const juce::StringArray& portNames)
@@ -81,7 +90,7 @@ OutputPortChoice choosePortByName (const juce::String& name, const juce::StringA
 OutputPortChoice chooseOutputPort (const CommandLineOptions& options, const juce::StringArray& portNames)
 {
     if (!options.outputOption)
-        return choosePortById (options.outputId, portNames);
+        return choosePortById (options.outputId, typedId (options, 0), portNames);
 
     if (options.outputIdGiven)
         return { portNames.size() + 1, "give --output or --outputid, not both" + everyPortOf (portNames) };
@@ -137,8 +146,8 @@ OutputPortsChoice chooseOutputPorts (const CommandLineOptions& options, const ju
     for (const auto& name : options.outputNames)
         take (choosePortByName (name, portNames));
 
-    for (const auto id : options.outputIds)
-        take (choosePortById (id, portNames));
+    for (int k = 0; k < options.outputIds.size(); ++k)
+        take (choosePortById (options.outputIds[k], typedId (options, k), portNames));
 
     for (const auto& text : options.outputAllTexts)
     {

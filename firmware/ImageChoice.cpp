@@ -1,6 +1,7 @@
 #include "ImageChoice.h"
 #include "FirmwareFormFileClass.h"
 #include "OrbelundFirmwareClass.h"
+#include "core/Alerts.h"
 
 ImageChoice chooseImage (const CommandLineOptions& options)
 {
@@ -11,7 +12,17 @@ ImageChoice chooseImage (const CommandLineOptions& options)
     if (options.autoupdate)
         choice.image->setFullSpeed (1);
 
-    if (options.fileOption)
+    if (options.fileOption && options.fileName.isEmpty())
+    {
+        // Under --autoupdate the reading refuses such a line in these words, and nothing starts.
+        if (!options.autoupdate)
+        {
+            showAlert ({ juce::MessageBoxIconType::NoIcon, fileWithoutPath(),
+                         "The application will use the built-in firmware version." });
+            choice.fileNotUsed = true;
+        }
+    }
+    else if (options.fileOption)
     {
         if (auto fileImage = imageFromFile (options.fileName))
             choice.image = std::move (fileImage);

@@ -45,7 +45,7 @@ void restProgress (juce::ProgressBar& bar)
 }
 } // namespace
 
-ContentComp::ContentComp (MainWindow* owner, juce::String commandLine)
+ContentComp::ContentComp (MainWindow* owner, const CommandLineOptions& options)
     : ownerWindow (owner)
 {
     JUCE_ASSERT_MESSAGE_THREAD
@@ -54,7 +54,6 @@ ContentComp::ContentComp (MainWindow* owner, juce::String commandLine)
     helpWindow = new OrbelundHelpWindowClass();
     midiInterface = new MidiInterfaceClass (true, false);
 
-    const auto options = readCommandLine (commandLine);
     autoupdate = options.autoupdate;
 
     auto image = chooseImage (options);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/CommandLineOptions.h"
 #include "firmware/FirmwareBaseClass.h"
 #include "transport/MidiInterfaceClass.h"
 #include "ui/HelpWindow.h"
@@ -24,7 +25,7 @@ class ContentComp : public juce::Component,
                     private juce::Timer
 {
 public:
-    ContentComp (MainWindow* owner, juce::String commandLine);
+    ContentComp (MainWindow* owner, const CommandLineOptions& options);
     ~ContentComp() override;
 
     void resized() override;

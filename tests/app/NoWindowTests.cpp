@@ -94,6 +94,17 @@ TEST (NoWindow, ErrorBeforeSendingEndsWithStatus1AndSendsNothing)
         { { "--outputid", " 2" }, "--outputid \" 2\" is not a port id" },
         { { "--outputid", "2x" }, "--outputid \"2x\" is not a port id" },
         { { "--outputid", "" }, "--outputid without an id: give the port's id as a plain decimal number" },
+        // Each argument is an option or the value of the one before it.
+        { { "—outputid", "3" }, "\"—outputid\" begins with a dash that is not \"--\"; did you mean --outputid?" },
+        { { "-outputid", "3" }, "\"-outputid\" begins with a dash that is not \"--\"; did you mean --outputid?" },
+        { { "outputid", "3" },
+          "\"outputid\" is not an option of Brellomat (an option begins with \"--\"); did you mean" },
+        { { "--output-all", "Out", "1" }, "\"1\" is a value too many: --output-all takes one" },
+        { { "--outputid", "2", "3" }, "\"3\" is a value too many: --outputid takes one" },
+        { { "--report", "--outputid", "3" }, "--report without a path (\"--outputid\" is an option)" },
+        { { "--outputid", "99999999999999999999" }, "--outputid \"99999999999999999999\" is not a port id" },
+        { { "--outputid", "+2" }, "--outputid \"+2\" is not a port id" },
+        { { "--file" }, "--file without a path: give the firmware file's path after it" },
         // A file that cannot be used: in the window, the alert says that the built-in image goes
         // out instead; without one nobody is there to choose, and nothing goes out.
         { { "--file", "missing.syx" },

@@ -28,6 +28,10 @@ std::string alertLines (const std::string& standardError)
 
 const char* const warningAlert = "alert\tWarningIcon\t\tPlease select an output device:";
 
+// What --version prints: the app's version and the built-in image's title.
+const std::string versionAnswer =
+    "Brellomat " BRELLOMAT_VERSION_FOR_TESTS "\nBuilt-in image: Plinx version 1.1.01 - R353\n";
+
 void requireDisplay()
 {
     ASSERT_NE (std::getenv ("DISPLAY"), nullptr) << "needs an X display (the test command starts Xvfb)";
@@ -83,6 +87,11 @@ TEST (UnattendedUpdate, OutputIdWithoutAutoupdateSendsNothingAndKeepsRunning)
     ASSERT_EQ (list.waitForExit (15000), std::optional<int> (0));
     EXPECT_EQ (list.standardOutput(), "1\tVirtual Out 1\n2\tVirtual Out 2\n3\tVirtual Out 3\n");
 
+    // So does the version.
+    AppProcess version ({ "--version" });
+    ASSERT_EQ (version.waitForExit (15000), std::optional<int> (0));
+    EXPECT_EQ (version.standardOutput(), versionAnswer);
+
     // Running until the user closes it, which it took as a press of its own close button;
     // nothing was sent in all that time.
     ASSERT_TRUE (pressCloseButton (window));
@@ -135,6 +144,10 @@ TEST (UnattendedUpdate, CommandLineItCannotBeSureOfRaisesTheAlertAndStartsNothin
         { { "--autoupdate", "--outputid", "0x2" },
           "--outputid \"0x2\" is not a port id: give the port's id as a plain decimal number, as --list-ports prints "
           "it" },
+        { { "--autoupdate", "—outputid", "3" },
+          "\"—outputid\" begins with a dash that is not \"--\"; did you mean --outputid?" },
+        { { "--autoupdate", "--file" },
+          "--file without a path: give the firmware file's path after it, last on the line" },
         // The window updates one pedal: several are for the update without a window.
         { { "--autoupdate", "--output", "out 1", "--output", "out 2" },
           "The window updates one pedal, and this command line names several (more than one --output or --outputid, "
@@ -325,17 +338,44 @@ TEST (UnattendedUpdate, ClosingDuringTheUploadEndsWithStatus1)
     EXPECT_GE (sent.size(), 20u);
 }
 
-TEST (UnattendedUpdate, HelpAndPortListWithoutADisplay)
+TEST (UnattendedUpdate, HelpVersionAndPortListWithoutADisplay)
 {
     std::map<std::string, std::string> noDisplay { { "DISPLAY", "" }, { "BRELLOMAT_VIRTUAL_MIDI", "0" } };
 
     AppProcess help ({ "--help" }, noDisplay);
     ASSERT_EQ (help.waitForExit (15000), std::optional<int> (0));
     EXPECT_NE (help.standardOutput().find ("--file <path>"), std::string::npos);
+    EXPECT_NE (help.standardOutput().find ("--version"), std::string::npos);
+
+    AppProcess version ({ "--version" }, noDisplay);
+    ASSERT_EQ (version.waitForExit (15000), std::optional<int> (0));
+    EXPECT_EQ (version.standardOutput(), versionAnswer);
 
     AppProcess list ({ "--list-ports" }, noDisplay);
     ASSERT_EQ (list.waitForExit (15000), std::optional<int> (0));
     EXPECT_EQ (list.standardOutput(), "No MIDI output ports.\n");
+}
+
+// An answer that did not reach standard output is not taken for an empty one.
+TEST (UnattendedUpdate, InformationThatCannotBeWrittenEndsWithStatus1)
+{
+    const std::map<std::string, std::string> noDisplay { { "DISPLAY", "" }, { "BRELLOMAT_VIRTUAL_MIDI", "2" } };
+    const std::vector<std::string> toAFullDevice { "sh", "-c", "exec \"$@\" >/dev/full", "sh" };
+    ProcessSetup withoutOutput;
+    withoutOutput.closed = { 1 }; // >&-
+
+    for (const auto* option : { "--help", "--version", "--list-ports" })
+    {
+        SCOPED_TRACE (option);
+        AppProcess full ({ option }, noDisplay, {}, toAFullDevice);
+        AppProcess closed ({ option }, noDisplay, {}, {}, BRELLOMAT_APP, withoutOutput);
+
+        for (auto* app : { &full, &closed })
+        {
+            EXPECT_EQ (app->waitForExit (15000), std::optional<int> (1));
+            EXPECT_EQ (app->standardError(), "Brellomat: standard output could not be written; the answer is lost\n");
+        }
+    }
 }
 
 TEST (UnattendedUpdate, PortListOnATerminalSaysHowToChooseOne)

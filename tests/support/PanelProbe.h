@@ -9,7 +9,7 @@
 struct PanelProbe
 {
     explicit PanelProbe (const juce::String& commandLine = {})
-        : window (commandLine)
+        : window (readCommandLine (commandLine))
     {
         panel = dynamic_cast<ContentComp*> (window.getContentComponent());
     }

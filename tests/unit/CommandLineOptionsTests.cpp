@@ -3,126 +3,230 @@
 #include <gtest/gtest.h>
 #include <set>
 
-TEST (CommandLineOptions, ReadsTheLineAsTheUpdaterAlwaysHas)
+namespace
 {
-    struct Case
-    {
-        const char* commandLine;
-        bool fileOption;
-        const char* fileName;
-        bool autoupdate;
-        int outputId; // when not refused
-        bool refused = false; // the unattended start must not go ahead (the cases below)
-    };
-
-    const Case cases[] = {
-        { "", false, "", false, 1 },
-        { "--autoupdate --outputid 2", false, "", true, 2 },
-        { "--AutoUpdate --OUTPUTID 3 --FiLe fw.syx", true, "fw.syx", true, 3 },
-        { "--autoupdatex --outputid 2", false, "", false, 1 }, // followed by a letter
-        { "--autoupdate2 --outputid 2", false, "", false, 1 }, // followed by a digit
-        { "--autoupdate= --outputid 2", false, "", true, 2, true }, // followed by neither: found, and refused
-        { "x--autoupdate", false, "", false, 1 },
-        { "--autoupdate --outputid 0", false, "", true, 1 },
-        { "--autoupdate --outputid -3", false, "", true, 1 },
-        { "--autoupdate --outputid abc", false, "", true, 1, true },
-        { "--autoupdate --outputid2", false, "", true, 1, true }, // no blank before the value
-        { "--autoupdate", false, "", true, 1 },
-        { "--autoupdate --outputid 2x", false, "", true, 1, true },
-        { "--autoupdate --outputid    4", false, "", true, 4 },
-        { "--autoupdate --outputid +2", false, "", true, 2 },
-        { "--autoupdate --outputid 4294967298", false, "", true, 2147483647 }, // never wraps to a small id
-        { "--outputid 2", false, "", false, 1 }, // no effect without --autoupdate
-        { "--autoupdate --inputid 5", false, "", true, 1 },
-        { "--file fw.syx --autoupdate", true, "fw.syx --autoupdate", true, 1 },
-        { "--autoupdate --outputid 2 --file /tmp/fw.rev2.syx", true, "/tmp/fw.rev2.syx", true, 2 },
-        { "--file", true, "", false, 1 },
-        { "--file   ", true, "", false, 1 },
-        // A path with blanks arrives in double quotes; only a pair around the whole name goes.
-        { "--file \"/tmp/my fw.syx\"", true, "/tmp/my fw.syx", false, 1 },
-        { "--autoupdate --file   \"/tmp/my fw.syx\"  ", true, "/tmp/my fw.syx", true, 1 },
-        { "--file \" /tmp/my fw.syx \"", true, " /tmp/my fw.syx ", false, 1 }, // blanks inside the quotes stay
-        { "--file \"\"/tmp/my fw.syx\"\"", true, "\"/tmp/my fw.syx\"", false, 1 }, // one pair only
-        { "--file \"/tmp/my \"best\" fw.syx\"", true, "/tmp/my \"best\" fw.syx", false, 1 },
-        { "--file \"/tmp/my fw.syx\" --autoupdate", true, "\"/tmp/my fw.syx\" --autoupdate", true, 1 },
-        { "--file \"/tmp/my fw.syx", true, "\"/tmp/my fw.syx", false, 1 },
-        { "--file /tmp/fw.syx\"", true, "/tmp/fw.syx\"", false, 1 },
-        { "--file \"", true, "\"", false, 1 },
-        { "--file \"\"", true, "", false, 1 },
-        { "--file '/tmp/my fw.syx'", true, "'/tmp/my fw.syx'", false, 1 }, // JUCE quotes with double quotes
-        { "--filex a --file b.syx", true, "x a --file b.syx", false, 1 }, // first occurrence inside a longer word
-        { "--filex a", false, "", false, 1 },
-    };
-
-    for (const auto& c : cases)
-    {
-        const auto options = readCommandLine (c.commandLine);
-        EXPECT_EQ (options.fileOption, c.fileOption) << c.commandLine;
-        EXPECT_EQ (options.fileName, c.fileName) << c.commandLine;
-        EXPECT_EQ (options.autoupdate, c.autoupdate) << c.commandLine;
-        EXPECT_EQ (options.problem.isNotEmpty(), c.refused) << c.commandLine << ": " << options.problem;
-
-        if (!c.refused)
-        {
-            EXPECT_EQ (options.outputId, c.outputId) << c.commandLine;
-        }
-    }
+// Text beyond ASCII, as the arguments bring it.
+juce::String utf8 (const char* text)
+{
+    return juce::String::fromUTF8 (text);
 }
+} // namespace
 
-TEST (CommandLineOptions, RefusesAWordThatIsNoOptionAndAnIdThatIsNotAPlainNumber)
+// Under --autoupdate each argument before --file is an option or the value of the one before
+// it, or nothing starts; the arguments as a shell hands them over.
+TEST (CommandLineOptions, ReadsEachArgumentAsAnOptionAValueOrThePath)
 {
-    const juce::String howToGiveIt =
+    const juce::String theOptions = "; the options are --autoupdate, --outputid, --output, --output-all, --no-window, "
+                                    "--report, --inputid, --file, --list-ports, --version, --help";
+    const juce::String notAnId =
         " is not a port id: give the port's id as a plain decimal number, as --list-ports prints it";
 
     struct Case
     {
-        const char* commandLine; // as JUCE joins the arguments
-        juce::String problem; // empty: the start goes ahead
-        int outputId = 1; // when it does
+        juce::StringArray arguments;
+        juce::String problem; // empty: the start goes ahead with what follows
+        std::vector<int> ids = {};
+        juce::StringArray names = {};
+        juce::StringArray allTexts = {};
+        const char* report = nullptr; // nullptr: no --report
+        const char* file = nullptr; // nullptr: no --file
     };
 
     const Case cases[] = {
-        { "--autoupdate --outptuid 3", "\"--outptuid\" is not an option of Brellomat; did you mean --outputid?" },
-        { "--autoupdate --outputid=3",
-          "\"--outputid=3\" is not an option of Brellomat; did you mean --outputid? A value follows its option after a blank: --outputid 3" },
-        { "--AUTOUPDATE --Output=plinx",
-          "\"--Output=plinx\" is not an option of Brellomat; did you mean --output? A value follows its option after a blank: --output plinx" },
-        { "--autoupdate --nowindow", "\"--nowindow\" is not an option of Brellomat; did you mean --no-window?" },
-        { "--autoupdate --outputid2", "\"--outputid2\" is not an option of Brellomat; did you mean --outputid?" },
-        { "--autoupdate \"--outputid 2\"",
-          "\"--outputid 2\" is not an option of Brellomat; did you mean --outputid?" }, // one argument
-        { "--autoupdate --verbose",
-          "\"--verbose\" is not an option of Brellomat; the options are --autoupdate, --outputid, --output, --output-all, --no-window, --report, --inputid, --file, --list-ports, --help" },
-        { "--autoupdate --outputid 0x2", "--outputid \"0x2\"" + howToGiveIt },
-        { "--autoupdate --outputid \" 2\"", "--outputid \" 2\"" + howToGiveIt }, // a blank in the argument
-        { "--autoupdate --outputid 2x", "--outputid \"2x\"" + howToGiveIt },
-        { "--autoupdate --outputid --no-window", "--outputid \"--no-window\"" + howToGiveIt },
-        { "--autoupdate --OutputID",
+        // What goes ahead: options in any order and case, each value right after its option.
+        { {}, "" },
+        { { "--autoupdate" }, "" },
+        { { "--autoupdate", "--outputid", "2" }, "", { 2 } },
+        { { "--AutoUpdate", "--OUTPUTID", "3", "--FiLe", "fw.syx" }, "", { 3 }, {}, {}, nullptr, "fw.syx" },
+        { { "--autoupdate", "--outputid", "0" }, "", { 1 } }, // the first port, as always
+        { { "--autoupdate", "--outputid", "007" }, "", { 7 } },
+        { { "--autoupdate", "--outputid", "2147483647" }, "", { 2147483647 } },
+        { { "--autoupdate", "--outputid", "3", "--OUTPUTID", "1", "--outputid", "0" }, "", { 3, 1, 1 } },
+        { { "--autoupdate", "--inputid", "5", "--no-window" }, "" },
+        { { "--autoupdate", "--autoupdate" }, "" },
+        { { "--AUTOUPDATE", "--OUTPUT", "plinx" }, "", {}, { "plinx" } },
+        { { "--autoupdate", "--output", "A", "--output", "Virtual Out 2" }, "", {}, { "A", "Virtual Out 2" } },
+        { { "--autoupdate", "--output", "--odd port" }, "", {}, { "--odd port" } }, // no option, so a name
+        { { "--autoupdate", "--Output-All", "Plinx MIDI", "--output-all", "orb" },
+          "", {}, {}, { "Plinx MIDI", "orb" } },
+        { { "--autoupdate", "--output", "A", "--report", "r.json", "--file", "fw.syx" }, "", {}, { "A" }, {}, "r.json",
+          "fw.syx" },
+        { { "--autoupdate", "--report", "/tmp/Plinx records/r.json" }, "", {}, {}, {}, "/tmp/Plinx records/r.json" },
+        // Everything after --file is its path, joined with blanks; nothing there is read.
+        { { "--autoupdate", "--file", "/tmp/my fw.syx" }, "", {}, {}, {}, nullptr, "/tmp/my fw.syx" },
+        { { "--autoupdate", "--file", "/tmp/my", "fw.syx" }, "", {}, {}, {}, nullptr, "/tmp/my fw.syx" },
+        { { "--autoupdate", "--file", " fw.syx " }, "", {}, {}, {}, nullptr, " fw.syx " }, // as typed
+        { { "--autoupdate", "--file", "\"fw.syx\"" }, "", {}, {}, {}, nullptr, "\"fw.syx\"" },
+        { { "--autoupdate", "--outputid", "2", "--file", "/tmp/--verbose", "x.syx" }, "", { 2 }, {}, {}, nullptr,
+          "/tmp/--verbose x.syx" },
+        { { "--autoupdate", "--file", "fw.syx", "--outptuid", "3", "--report", "r" }, "", {}, {}, {}, nullptr,
+          "fw.syx --outptuid 3 --report r" },
+        { { "--file", "fw.syx", "--autoupdate" }, "", {}, {}, {}, nullptr, "fw.syx --autoupdate" }, // found anywhere
+
+        // A misspelt option, or a dash that is not "--".
+        { { "--autoupdate", "--outptuid", "3" },
+          "\"--outptuid\" is not an option of Brellomat; did you mean --outputid?" },
+        { { "--autoupdate", "--outputid=3" },
+          "\"--outputid=3\" is not an option of Brellomat; did you mean --outputid? A value follows its option after a "
+          "blank: --outputid 3" },
+        { { "--AUTOUPDATE", "--Output=plinx" },
+          "\"--Output=plinx\" is not an option of Brellomat; did you mean --output? A value follows its option after a "
+          "blank: --output plinx" },
+        { { "--autoupdate", "--nowindow" }, "\"--nowindow\" is not an option of Brellomat; did you mean --no-window?" },
+        { { "--autoupdate", "--outputid 2" },
+          "\"--outputid 2\" is not an option of Brellomat; did you mean --outputid?" },
+        { { "--autoupdate", "--verbose" }, "\"--verbose\" is not an option of Brellomat" + theOptions },
+        { { "--autoupdate", "-outputid", "3" },
+          "\"-outputid\" begins with a dash that is not \"--\"; did you mean --outputid?" },
+        { { "--autoupdate", utf8 ("—outputid"), "3" },
+          utf8 ("\"—outputid\" begins with a dash that is not \"--\"; did you mean --outputid?") },
+        { { "--autoupdate", utf8 ("–output"), "Virtual Out 3" },
+          utf8 ("\"–output\" begins with a dash that is not \"--\"; did you mean --output?") },
+        { { "--autoupdate", utf8 ("−output-all"), "Out" },
+          utf8 ("\"−output-all\" begins with a dash that is not \"--\"; did you mean --output-all?") },
+        { { "--autoupdate", utf8 ("‐‐no-window") },
+          utf8 ("\"‐‐no-window\" begins with a dash that is not \"--\"; did you mean --no-window?") },
+        { { "--autoupdate", "-v" }, "\"-v\" begins with a dash that is not \"--\"" + theOptions },
+        { { "--autoupdate", "-x" }, "\"-x\" begins with a dash that is not \"--\"" + theOptions },
+        { { "--autoupdate", "outputid", "3" },
+          "\"outputid\" is not an option of Brellomat (an option begins with \"--\"); did you mean --outputid?" },
+        { { "--autoupdate", "--output", "A", "outputid", "3" },
+          "\"outputid\" is not an option of Brellomat (an option begins with \"--\"); did you mean --outputid?" },
+        { { "--autoupdate", "foo" },
+          "\"foo\" is not an option of Brellomat (an option begins with \"--\")" + theOptions },
+        { { "--autoupdate", "" }, "\"\" is not an option of Brellomat (an option begins with \"--\")" + theOptions },
+        { { "foo", "--autoupdate" },
+          "\"foo\" is not an option of Brellomat (an option begins with \"--\")" + theOptions },
+
+        // A value too many.
+        { { "--autoupdate", "--outputid", "2", "3" },
+          "\"3\" is a value too many: --outputid takes one; name each port with an option of its own: --outputid 2 "
+          "--outputid 3" },
+        { { "--autoupdate", "--output-all", "Out", "1" },
+          "\"1\" is a value too many: --output-all takes one; a value with blanks goes in double quotes: --output-all "
+          "\"Out 1\"" },
+        { { "--autoupdate", "--output", "Virtual", "Out", "3" },
+          "\"Out\" is a value too many: --output takes one; a value with blanks goes in double quotes: --output "
+          "\"Virtual Out\"" },
+
+        // A value that is missing: an option is never another's value.
+        { { "--autoupdate", "--report", "--outputid", "3" },
+          "--report without a path (\"--outputid\" is an option): give the file to write the report to, before "
+          "--file" },
+        { { "--autoupdate", "--report" },
+          "--report without a path: give the file to write the report to, before --file" },
+        { { "--autoupdate", "--report", "" },
+          "--report without a path: give the file to write the report to, before --file" },
+        { { "--autoupdate", "--OutputID" },
           "--OutputID without an id: give the port's id as a plain decimal number, as --list-ports prints it" },
-        { "--autoupdate --outptuid 3 --outputid 0x2",
-          "\"--outptuid\" is not an option of Brellomat; did you mean --outputid?" }, // the first
-        // What goes ahead.
-        { "--autoupdate --outputid 0", "" },
-        { "--autoupdate --outputid -1", "" },
-        { "--autoupdate --outputid +3", "", 3 },
-        { "--autoupdate --outputid 12", "", 12 },
-        { "--autoupdate", "" },
-        { "--autoupdate --output \"--odd port\"", "" }, // a port name is never taken for an option
-        { "--autoupdate --outputid 2 --file /tmp/--verbose x.syx", "", 2 }, // the path is not read
-        { "--autoupdate --file fw.syx --outptuid 3", "" },
-        { "--outptuid 3 --outputid=2", "" }, // without --autoupdate nothing starts anyway
+        { { "--autoupdate", "--outputid", "--no-window" },
+          "--outputid without an id (\"--no-window\" is an option): give the port's id as a plain decimal number, as "
+          "--list-ports prints it" },
+        { { "--autoupdate", "--output", "--file", "fw.syx" },
+          "--output without a name: give the port's name after it, in double quotes if it has blanks", {}, {}, {},
+          nullptr, "fw.syx" },
+        { { "--autoupdate", "--output-all", "--autoupdate" },
+          "--output-all without a text (\"--autoupdate\" is an option): give the part of the ports' names after it" },
+        { { "--autoupdate", "--file" },
+          "--file without a path: give the firmware file's path after it, last on the line",
+          {}, {}, {}, nullptr, "" },
+        { { "--autoupdate", "--file", "" },
+          "--file without a path: give the firmware file's path after it, last on the line",
+          {}, {}, {}, nullptr, "" },
+        { { "--autoupdate", "--report", "a.json", "--report", "b.json" },
+          "--report is given more than once: give one file for the report" },
+
+        // An id that is not a plain decimal number that fits an int.
+        { { "--autoupdate", "--outputid", "0x2" }, "--outputid \"0x2\"" + notAnId },
+        { { "--autoupdate", "--outputid", "2x" }, "--outputid \"2x\"" + notAnId },
+        { { "--autoupdate", "--outputid", " 2" }, "--outputid \" 2\"" + notAnId },
+        { { "--autoupdate", "--outputid", "+2" }, "--outputid \"+2\"" + notAnId },
+        { { "--autoupdate", "--outputid", "-1" }, "--outputid \"-1\"" + notAnId },
+        { { "--autoupdate", "--outputid", "" }, // an empty argument: "$ID" with nothing in it
+          "--outputid without an id: give the port's id as a plain decimal number, as --list-ports prints it" },
+        { { "--autoupdate", "--output", "" },
+          "--output without a name: give the port's name after it, in double quotes if it has blanks" },
+        { { "--autoupdate", "--outputid", "2147483648" }, "--outputid \"2147483648\"" + notAnId },
+        { { "--autoupdate", "--outputid", "99999999999999999999" }, "--outputid \"99999999999999999999\"" + notAnId },
+        { { "--autoupdate", "--outputid", utf8 ("２") }, utf8 ("--outputid \"２\"") + notAnId }, // a full-width digit
+        { { "--autoupdate", "--inputid", "x" }, "--inputid \"x\"" + notAnId },
+        { { "--autoupdate", "--outputid", "2", "--outputid", "0x3" }, "--outputid \"0x3\"" + notAnId },
+        { { "--autoupdate", "--outptuid", "3", "--outputid", "0x2" },
+          "\"--outptuid\" is not an option of Brellomat; did you mean --outputid?" }, // the first is told
+
+        // Without --autoupdate the window starts as before: the pedals have no effect, and a
+        // report is only seen, without its path, so that the application can refuse it.
+        { { "-outputid", "3", "foo" }, "" },
+        { { "--outputid", "2", "--output", "A" }, "" },
+        { { "--output", "A", "--report", "r.json" }, "", {}, {}, {}, "" },
+        { { "--file", "fw.syx", "--report", "r.json" }, "", {}, {}, {}, nullptr, "fw.syx --report r.json" },
+        { { "--file" }, "", {}, {}, {}, nullptr, "" }, // the image choice says the path is missing
+        { { "--FILE", "a", "b" }, "", {}, {}, {}, nullptr, "a b" },
+        { { "--filex", "a" }, "" },
     };
 
     for (const auto& c : cases)
     {
-        const auto options = readCommandLine (c.commandLine);
-        EXPECT_EQ (options.problem, c.problem) << c.commandLine;
+        const auto line = c.arguments.joinIntoString ("|");
+        const auto options = readArguments (c.arguments);
+        EXPECT_EQ (options.problem, c.problem) << line;
+        EXPECT_EQ (options.fileOption, c.file != nullptr) << line;
+        EXPECT_EQ (options.fileName, c.file != nullptr ? c.file : "") << line;
 
-        if (c.problem.isEmpty())
-        {
-            EXPECT_EQ (options.outputId, c.outputId) << c.commandLine;
-        }
+        if (c.problem.isNotEmpty())
+            continue;
+
+        EXPECT_EQ (std::vector<int> (options.outputIds.begin(), options.outputIds.end()), c.ids) << line;
+        EXPECT_EQ (options.outputNames, c.names) << line;
+        EXPECT_EQ (options.outputAllTexts, c.allTexts) << line;
+        EXPECT_EQ (options.reportOption, c.report != nullptr) << line;
+        EXPECT_EQ (options.reportPath, c.report != nullptr ? c.report : "") << line;
+
+        // The first of each is the one pedal the window and the one-pedal update read.
+        EXPECT_EQ (options.outputIdGiven, !c.ids.empty()) << line;
+        EXPECT_EQ (options.outputId, c.ids.empty() ? 1 : c.ids.front()) << line;
+        EXPECT_EQ (options.outputOption, !c.names.isEmpty()) << line;
+        EXPECT_EQ (options.outputName, c.names[0]) << line;
     }
+}
+
+TEST (CommandLineOptions, ReadsPlainDecimalNumbers)
+{
+    const std::pair<const char*, std::optional<int>> cases[] = {
+        { "0", 0 },
+        { "7", 7 },
+        { "0012", 12 },
+        { "2147483647", 2147483647 },
+        { "2147483648", std::nullopt },
+        { "99999999999999999999", std::nullopt },
+        { "", std::nullopt },
+        { "+9", std::nullopt },
+        { "-4", std::nullopt },
+        { " 5", std::nullopt },
+        { "5 ", std::nullopt },
+        { "3x", std::nullopt },
+        { "0x2", std::nullopt },
+    };
+
+    for (const auto& [text, value] : cases)
+        EXPECT_EQ (readPlainNumber (text), value) << "\"" << text << "\"";
+}
+
+// The lines other tests write in code are cut as a shell would cut them.
+TEST (CommandLineOptions, CutsALineIntoArguments)
+{
+    const std::pair<const char*, juce::StringArray> cases[] = {
+        { "", {} },
+        { "  ", {} },
+        { "--autoupdate  --outputid 2", { "--autoupdate", "--outputid", "2" } },
+        { "--output \"Virtual Out 2\" --file x", { "--output", "Virtual Out 2", "--file", "x" } },
+        { "--output-all \"\"", { "--output-all", "" } },
+        { "--output a\" b\"c", { "--output", "a bc" } },
+        { "--file \"unclosed x", { "--file", "unclosed x" } },
+    };
+
+    for (const auto& [line, arguments] : cases)
+        EXPECT_EQ (argumentsOf (line), arguments) << line;
 }
 
 TEST (CommandLineOptions, CountsTheEditsBetweenTwoWords)
@@ -147,79 +251,20 @@ TEST (CommandLineOptions, CountsTheEditsBetweenTwoWords)
     }
 }
 
-TEST (CommandLineOptions, ReadsThePortName)
-{
-    struct Case
-    {
-        const char* commandLine;
-        bool outputOption;
-        const char* outputName;
-        bool outputIdGiven;
-    };
-
-    const Case cases[] = {
-        { "--autoupdate --output Plinx", true, "Plinx", false },
-        { "--AUTOUPDATE --OUTPUT plinx", true, "plinx", false },
-        { "--autoupdate --output \"Virtual Out 2\"", true, "Virtual Out 2", false }, // as JUCE quotes it
-        { "--autoupdate --output    Out --outputid 2", true, "Out", true },
-        { "--autoupdate --outputid 2", false, "", true }, // never the start of --outputid
-        { "--autoupdate --outputid 2 --output Out", true, "Out", true },
-        { "--autoupdate --output", true, "", false }, // no name: nothing to choose by
-        { "--autoupdate --output --file fw.syx", true, "", false },
-        { "--autoupdate --file /tmp/--output x.syx", false, "", false }, // part of the file name
-        { "--autoupdate --output Out --file \"/tmp/--outputid 5.syx\"", true, "Out", false }, // so is this
-        { "--autoupdate --outputx Out", false, "", false },
-        { "--output Plinx", false, "", false }, // no effect without --autoupdate
-    };
-
-    for (const auto& c : cases)
-    {
-        const auto options = readCommandLine (c.commandLine);
-        EXPECT_EQ (options.outputOption, c.outputOption) << c.commandLine;
-        EXPECT_EQ (options.outputName, c.outputName) << c.commandLine;
-        EXPECT_EQ (options.outputIdGiven, c.outputIdGiven) << c.commandLine;
-    }
-}
-
 TEST (CommandLineOptions, ReadsTheFormWithoutAWindow)
 {
-    const std::pair<const char*, bool> cases[] = {
-        { "--autoupdate --no-window", true },
-        { "--NO-WINDOW --autoupdate --output Plinx", true },
-        { "--no-window", true }, // read without --autoupdate too, so that it can be refused
-        { "--autoupdate --no-windows", false },
-        { "--autoupdate --no-window2", false },
-        { "--autoupdate", false },
-        { "--autoupdate --file fw.syx --no-window", true }, // found anywhere, as --autoupdate is
+    const std::pair<juce::StringArray, bool> cases[] = {
+        { { "--autoupdate", "--no-window" }, true },
+        { { "--NO-WINDOW", "--autoupdate", "--output", "Plinx" }, true },
+        { { "--no-window" }, true }, // read without --autoupdate too, so that it can be refused
+        { { "--autoupdate", "--no-windows" }, false },
+        { { "--autoupdate", "--no-window2" }, false },
+        { { "--autoupdate" }, false },
+        { { "--autoupdate", "--file", "fw.syx", "--no-window" }, true }, // found anywhere, as --autoupdate is
     };
 
-    for (const auto& [commandLine, noWindow] : cases)
-        EXPECT_EQ (readCommandLine (commandLine).noWindow, noWindow) << commandLine;
-}
-
-TEST (CommandLineOptions, ReadsLeadingIntegers)
-{
-    struct Case
-    {
-        const char* text;
-        int value;
-    };
-
-    const Case cases[] = { { "", 0 },
-                           { "7", 7 },
-                           { "  12", 12 },
-                           { "-4", -4 },
-                           { "+9", 9 },
-                           { "3x", 3 },
-                           { "x3", 0 },
-                           { "- 3", 0 },
-                           { "\t5 6", 5 },
-                           { "2147483647", 2147483647 },
-                           { "99999999999", 2147483647 },
-                           { "-99999999999", -2147483647 - 1 } };
-
-    for (const auto& c : cases)
-        EXPECT_EQ (readLeadingInteger (c.text), c.value) << "\"" << c.text << "\"";
+    for (const auto& [arguments, noWindow] : cases)
+        EXPECT_EQ (readArguments (arguments).noWindow, noWindow) << arguments.joinIntoString (" ");
 }
 
 TEST (CommandLineOptions, HelpNamesEveryOptionAndTheRules)
@@ -271,6 +316,8 @@ TEST (CommandLineOptions, FindsTheInformationRequest)
         { { "-H" }, std::nullopt }, // the alias only as written
         { { "--list-ports" }, Option::listPorts },
         { { "--LIST-PORTS" }, Option::listPorts },
+        { { "--version" }, Option::version },
+        { { "--autoupdate", "--VERSION" }, Option::version },
         { { "--autoupdate", "--outputid", "2", "--help" }, Option::help }, // anywhere before --file
         { { "--list-ports", "--help" }, Option::listPorts }, // the first one wins
         { { "--help", "--list-ports" }, Option::help },
@@ -348,55 +395,3 @@ TEST (CommandLineOptions, UserGuideListsExactlyTheTableOptions)
             << spelling << " is in the user's guide's table of options but not in the program's";
 }
 
-TEST (CommandLineOptions, ReadsEveryPedalNamedAndTheReport)
-{
-    struct Case
-    {
-        const char* commandLine; // as JUCE joins the arguments
-        juce::StringArray names;
-        std::vector<int> ids;
-        juce::StringArray allTexts;
-        const char* reportPath; // nullptr: no --report
-        const char* problem = "";
-    };
-
-    const Case cases[] = {
-        { "--autoupdate --output A --output \"Virtual Out 2\"", { "A", "Virtual Out 2" }, {}, {}, nullptr },
-        { "--autoupdate --outputid 3 --OUTPUTID 1 --outputid 0", {}, { 3, 1, 1 }, {}, nullptr },
-        { "--autoupdate --output-all plinx", {}, {}, { "plinx" }, nullptr },
-        { "--autoupdate --Output-All \"Plinx MIDI\" --output-all orb", {}, {}, { "Plinx MIDI", "orb" }, nullptr },
-        { "--autoupdate --output-all", {}, {}, { "" }, nullptr }, // no text: the choice says so
-        { "--autoupdate --output-all --output A", {}, {}, { "--output" }, nullptr }, // "A" is no option word
-        { "--autoupdate --output A --report r.json --file fw.syx", { "A" }, {}, {}, "r.json" },
-        { "--autoupdate --report \"/tmp/Plinx records/r.json\"", {}, {}, {}, "/tmp/Plinx records/r.json" },
-        { "--autoupdate --report --output", {}, {}, {}, "--output" }, // a path is never taken for an option
-        { "--autoupdate --file fw.syx --report r.json", {}, {}, {}, nullptr }, // part of the file's path
-        { "--autoupdate --report", {}, {}, {}, "",
-          "--report without a path: give the file to write the report to, before --file" },
-        { "--autoupdate --report a.json --report b.json", {}, {}, {}, "", // no record at all
-          "--report is given more than once: give one file for the report" },
-        { "--autoupdate --outputid 2 --outputid 0x3", {}, { 2 }, {}, nullptr,
-          "--outputid \"0x3\" is not a port id: give the port's id as a plain decimal number, as --list-ports "
-          "prints it" },
-        // Without --autoupdate the pedals have no effect, and a report is only seen, without
-        // its path, so that the application can refuse it.
-        { "--output A --output B --report r.json", {}, {}, {}, "" },
-        { "--file fw.syx --report r.json", {}, {}, {}, nullptr }, // part of the file's path
-    };
-
-    for (const auto& c : cases)
-    {
-        const auto options = readCommandLine (c.commandLine);
-        EXPECT_EQ (options.outputNames, c.names) << c.commandLine;
-        EXPECT_EQ (std::vector<int> (options.outputIds.begin(), options.outputIds.end()), c.ids) << c.commandLine;
-        EXPECT_EQ (options.outputAllTexts, c.allTexts) << c.commandLine;
-        EXPECT_EQ (options.reportOption, c.reportPath != nullptr) << c.commandLine;
-        EXPECT_EQ (options.reportPath, c.reportPath != nullptr ? c.reportPath : "") << c.commandLine;
-        EXPECT_EQ (options.problem, c.problem) << c.commandLine;
-
-        // The first of each is the one pedal the window and the one-pedal update read.
-        EXPECT_EQ (options.outputOption, !c.names.isEmpty()) << c.commandLine;
-        EXPECT_EQ (options.outputName, c.names[0]) << c.commandLine;
-        EXPECT_EQ (options.outputId, c.ids.empty() ? 1 : c.ids.front()) << c.commandLine;
-    }
-}

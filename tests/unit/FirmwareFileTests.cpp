@@ -1,5 +1,6 @@
 #include "core/Alerts.h"
 #include "firmware/FirmwareFormFileClass.h"
+#include "firmware/ImageChoice.h"
 #include "firmware/OrbelundFirmwareClass.h"
 #include "support/FirmwareFileChecks.h"
 #include "support/TempFolder.h"
@@ -85,4 +86,38 @@ TEST (FirmwareFile, EmptyFileRaisesAnAlertThatSaysWhy)
 
     expectRefusedWithAlert (image, log, "File " + empty.getFullPathName() + " is empty",
                             builtInInstead ("it is empty"));
+}
+
+// Nothing after --file: the window says the path is missing, never "File  not found". Under
+// --autoupdate the reading refuses the line in the same words, and the choice adds no alert.
+TEST (FirmwareFile, FileOptionWithoutAPathSaysThatThePathIsMissing)
+{
+    const std::pair<juce::StringArray, bool> cases[] = {
+        { { "--file" }, true },
+        { { "--file", "" }, true },
+        { { "--autoupdate", "--file" }, false },
+    };
+
+    for (const auto& [arguments, alerted] : cases)
+    {
+        SCOPED_TRACE (arguments.joinIntoString (" "));
+        AlertLog log;
+        const auto options = readArguments (arguments);
+        const auto choice = chooseImage (options);
+
+        EXPECT_EQ (choice.image->getTitle(), "Plinx version 1.1.01 - R353");
+        EXPECT_EQ (choice.fileNotUsed, alerted);
+        ASSERT_EQ (log.alerts.size(), alerted ? 1u : 0u);
+
+        if (alerted)
+        {
+            EXPECT_EQ (log.alerts[0].title,
+                       "--file without a path: give the firmware file's path after it, last on the line");
+            EXPECT_EQ (log.alerts[0].message, "The application will use the built-in firmware version.");
+        }
+        else
+        {
+            EXPECT_EQ (options.problem, fileWithoutPath());
+        }
+    }
 }

@@ -33,6 +33,7 @@ TEST (OutputPortChoice, ByNameOrById)
         { "--autoupdate --outputid 5", 5, {} },
         { "--autoupdate", 1, {} },
         { "--autoupdate --outputid 6", 6, "--outputid 6 names no port" + everyPort },
+        { "--autoupdate --outputid 006", 6, "--outputid 006 names no port" + everyPort }, // as typed
     };
 
     for (const auto& c : cases)
@@ -51,6 +52,10 @@ TEST (OutputPortChoice, NoPortsAtAll)
         EXPECT_EQ (choice.id, 1) << commandLine; // names no port in an empty list
         EXPECT_TRUE (choice.problem.endsWith ("; there are no MIDI output ports")) << choice.problem;
     }
+
+    // The id as it was typed, not the port it stands for.
+    EXPECT_EQ (chooseOutputPort (readCommandLine ("--autoupdate --outputid 0"), {}).problem,
+               "--outputid 0 names no port; there are no MIDI output ports");
 }
 
 TEST (OutputPortChoice, SeveralPedals)
@@ -85,7 +90,7 @@ TEST (OutputPortChoice, SeveralPedals)
           { "\"plinx\" is in the names of 3 ports: 1 \"Plinx MIDI 1\", 2 \"Plinx MIDI 2\", 4 \"PLINX MIDI 3\"",
             "no port is named \"Korvalt\" or has it in its name" + everyPort },
           {} },
-        { "--autoupdate --outputid 2 --outputid 9", {}, { "--outputid 9 names no port" + everyPort }, {} },
+        { "--autoupdate --outputid 2 --outputid 09", {}, { "--outputid 09 names no port" + everyPort }, {} },
         // One way of naming the pedals at a time.
         { "--autoupdate --output orbelund --outputid 1 --outputid 2", {},
           { "give --output or --outputid, not both" + everyPort }, {} },
