@@ -2,7 +2,7 @@
 #include "FirmwareFormFileClass.h"
 #include "OrbelundFirmwareClass.h"
 
-ImageChoice chooseImage (const CommandLineOptions& options)
+ImageChoice chooseImage (const CommandLineOptions& options, bool builtInStandsIn)
 {
     ImageChoice choice;
     choice.image = std::make_unique<OrbelundFirmwareClass>();
@@ -13,7 +13,7 @@ ImageChoice chooseImage (const CommandLineOptions& options)
 
     if (options.fileOption)
     {
-        if (auto fileImage = imageFromFile (options.fileName))
+        if (auto fileImage = imageFromFile (options.fileName, builtInStandsIn))
             choice.image = std::move (fileImage);
         else
             choice.fileNotUsed = true;
@@ -22,9 +22,9 @@ ImageChoice chooseImage (const CommandLineOptions& options)
     return choice;
 }
 
-std::unique_ptr<FirmwareBaseClass> imageFromFile (const juce::String& fileName)
+std::unique_ptr<FirmwareBaseClass> imageFromFile (const juce::String& fileName, bool builtInStandsIn)
 {
-    auto image = std::make_unique<FirmwareFormFileClass> (fileName);
+    auto image = std::make_unique<FirmwareFormFileClass> (fileName, builtInStandsIn);
 
     if (image->getCodePtr() == nullptr)
         return nullptr;
