@@ -127,6 +127,11 @@ void Application::shutdown()
     if (!initialised && readCommandLine (getCommandLineParameters()).autoupdate)
         printLine ("Brellomat: another Brellomat is running on this machine; nothing sent");
 
+    // The close waited 5 s at most for the upload thread, which may still be sending: the
+    // status and the record are read only once it has ended.
+    if (mainWindow != nullptr)
+        mainWindow->endUpload();
+
     if (mainWindow != nullptr && autoupdate)
         setApplicationReturnValue (!mainWindow->updateCompleted() ? 1 : mainWindow->fileNotUsed() ? 2 : 0);
 

@@ -321,6 +321,55 @@ TEST (UnattendedUpdate, ClosingDuringTheUploadEndsWithStatus1)
     EXPECT_GE (sent.size(), 20u);
 }
 
+TEST (UnattendedUpdate, AStopSignalAroundTheEndGivesTheSameAnswerInTheStatusAndTheRecord)
+{
+    // Four messages of 300 bytes, each followed by a pause of 110 ms; the signals come from
+    // the third message's pause to after the last pause, as the window closes. Completed once
+    // the last pause has ended: status 0 and "completed"; before, 1 and "interrupted".
+    requireDisplay();
+    TempFolder files;
+    const auto image = sysexImage ({ 300, 300, 300, 300 });
+    const auto file = files.file ("four.syx");
+    ASSERT_TRUE (file.replaceWithData (image.data(), image.size()));
+    const int delays[] = { 60, 120, 180, 215, 230, 260, 320 };
+
+    for (const auto delay : delays)
+    {
+        SCOPED_TRACE ("SIGTERM " + std::to_string (delay) + " ms after the third message");
+        const auto record = files.file ("run-" + juce::String (delay) + ".json");
+        AppRun run ({ "--autoupdate", "--outputid", "1", "--report", record.getFullPathName().toStdString(), "--file",
+                      file.getFullPathName().toStdString() });
+        ASSERT_TRUE (waitUntil ([&] { return run.capture.messagesOf (1).size() >= 3; }, 60000)) << run.app.state();
+        juce::Thread::sleep (delay);
+        run.app.signal (SIGTERM);
+
+        const auto status = run.app.waitForExit (30000);
+        ASSERT_TRUE (status.has_value()) << run.app.state();
+        const auto sent = run.capture.messagesOf (1);
+
+        const auto json = juce::JSON::parse (record);
+        ASSERT_TRUE (json.isObject()) << record.loadFileAsString();
+        EXPECT_EQ ((int) json["exitStatus"], *status);
+        const auto& pedal = (*json["pedals"].getArray())[0];
+        EXPECT_EQ ((int) pedal["messagesSent"], (int) sent.size());
+
+        if (*status == 0)
+        {
+            EXPECT_EQ (sent.size(), 4u);
+            EXPECT_EQ (json["result"].toString(), "completed");
+            EXPECT_EQ (pedal["result"].toString(), "completed");
+            EXPECT_TRUE (json["interruptedBy"].isVoid()) << record.loadFileAsString();
+        }
+        else
+        {
+            EXPECT_EQ (*status, 1) << run.app.standardError();
+            EXPECT_EQ (json["result"].toString(), "interrupted");
+            EXPECT_EQ (pedal["result"].toString(), "interrupted");
+            EXPECT_EQ (json["interruptedBy"].toString(), "SIGTERM");
+        }
+    }
+}
+
 TEST (UnattendedUpdate, HelpAndPortListWithoutADisplay)
 {
     std::map<std::string, std::string> noDisplay { { "DISPLAY", "" }, { "BRELLOMAT_VIRTUAL_MIDI", "0" } };
