@@ -69,6 +69,7 @@ TEST (NoWindow, SendsTheWholeImageWithALogOfItsProgressAndExits0)
 TEST (NoWindow, ErrorBeforeSendingEndsWithStatus1AndSendsNothing)
 {
     FirmwareFile empty ({});
+    ASSERT_TRUE (empty.file.create()); // no bytes written leave no file
 
     struct Case
     {

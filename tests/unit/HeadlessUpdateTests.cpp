@@ -298,7 +298,7 @@ TEST (HeadlessUpdate, TheLastLinesTheStatusAndTheRecordSayHowTheRunEnded)
         juce::String arguments;
         Run run;
         int status;
-        juce::StringArray lastLines; // the report's last lines, the record's own line left out; "…" ends a line's start
+        juce::StringArray lastLines; // the report's last lines, the record's own line left out; "..." ends a line's start
         juce::String result; // the record's; "" when no record is written
         juce::String interruptedBy, signalAfterCompletion;
         bool imageInRecord;
@@ -347,9 +347,9 @@ TEST (HeadlessUpdate, TheLastLinesTheStatusAndTheRecordSayHowTheRunEnded)
           "--outputid 1",
           Run::recordFolderRemoved,
           1,
-          { "Brellomat: Update completed: 297 of 297 messages, 47,218 bytes in …",
+          { "Brellomat: Update completed: 297 of 297 messages, 47,218 bytes in ...",
             "Brellomat: error: the report could not be written to " +
-                goneFolder.getChildFile ("record.json").getFullPathName() + ": …" },
+                goneFolder.getChildFile ("record.json").getFullPathName() + ": ..." },
           "",
           "",
           "",
@@ -359,8 +359,8 @@ TEST (HeadlessUpdate, TheLastLinesTheStatusAndTheRecordSayHowTheRunEnded)
           "--outputid 1 --outputid 2",
           Run::stopAfterFiftyMessages,
           128 + terminalClosed,
-          { "Brellomat: 2 pedals: 2 interrupted", "Brellomat: pedal  …",
-            "Brellomat: 1 \"Virtual Out 1\"  interrupted  …", "Brellomat: 2 \"Virtual Out 2\"  interrupted  …" },
+          { "Brellomat: 2 pedals: 2 interrupted", "Brellomat: pedal  ...",
+            "Brellomat: 1 \"Virtual Out 1\"  interrupted  ...", "Brellomat: 2 \"Virtual Out 2\"  interrupted  ..." },
           "interrupted",
           terminalClosedName,
           "",
@@ -371,7 +371,7 @@ TEST (HeadlessUpdate, TheLastLinesTheStatusAndTheRecordSayHowTheRunEnded)
           Run::stopOnceCompleted,
           0,
           { "Brellomat: SIGTERM came after the update had completed: it stopped nothing",
-            "Brellomat: Update completed: 297 of 297 messages, 47,218 bytes in …" },
+            "Brellomat: Update completed: 297 of 297 messages, 47,218 bytes in ..." },
           "completed",
           "",
           "SIGTERM",
@@ -422,8 +422,8 @@ TEST (HeadlessUpdate, TheLastLinesTheStatusAndTheRecordSayHowTheRunEnded)
             const auto& expected = c.lastLines[i];
             const auto& line = lines[lines.size() - c.lastLines.size() + i];
 
-            if (expected.endsWith ("…"))
-                EXPECT_TRUE (line.startsWith (expected.dropLastCharacters (1))) << line;
+            if (expected.endsWith ("..."))
+                EXPECT_TRUE (line.startsWith (expected.dropLastCharacters (3))) << line;
             else
                 EXPECT_EQ (line, expected);
         }
@@ -443,14 +443,18 @@ TEST (HeadlessUpdate, TheLastLinesTheStatusAndTheRecordSayHowTheRunEnded)
         EXPECT_EQ (json["image"].isObject(), c.imageInRecord) << record.loadFileAsString();
 
         if (c.imageInRecord)
+        {
             EXPECT_EQ (json["image"]["source"].toString(), "built-in");
+        }
 
         const auto* problems = json["problems"].getArray();
         ASSERT_NE (problems, nullptr);
         EXPECT_EQ (problems->size(), c.problem.isEmpty() ? 0 : 1);
 
         if (!c.problem.isEmpty() && !problems->isEmpty())
+        {
             EXPECT_EQ ((*problems)[0].toString(), c.problem);
+        }
     }
 }
 

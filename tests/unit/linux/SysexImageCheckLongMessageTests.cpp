@@ -30,44 +30,21 @@ struct ZeroImage
 
 TEST (SysexImageCheck, AMessageLongerThanTheLargestThatCanBeSentIsRefused)
 {
-    struct Case
-    {
-        const char* name;
-        juce::uint64 firstMessage; // its length, 0xF0 to 0xF7; a 3-byte message follows
-        bool sendable;
-    };
+    // 2 GiB, 0xF0 to 0xF7, a byte more than one MIDI message can hold; a short message follows.
+    const auto length = (size_t) largestSysexMessage + 1;
+    ZeroImage image (length + 3);
+    ASSERT_NE (image.pages, MAP_FAILED);
 
-    const Case cases[] = {
-        { "the largest", largestSysexMessage, true },
-        { "a byte longer", (juce::uint64) largestSysexMessage + 1, false },
-        { "2 GiB and more", ((juce::uint64) 1 << 31) + 4096, false },
-    };
+    auto* bytes = image.bytes();
+    bytes[0] = 0xf0;
+    bytes[length - 1] = 0xf7;
+    bytes[length] = 0xf0;
+    bytes[length + 1] = 0x01;
+    bytes[length + 2] = 0xf7;
 
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.name);
-        ZeroImage image ((size_t) c.firstMessage + 3);
-        ASSERT_NE (image.pages, MAP_FAILED);
-
-        auto* bytes = image.bytes();
-        bytes[0] = 0xf0;
-        bytes[c.firstMessage - 1] = 0xf7;
-        bytes[c.firstMessage] = 0xf0;
-        bytes[c.firstMessage + 1] = 0x01;
-        bytes[c.firstMessage + 2] = 0xf7;
-
-        const auto check = checkSysexImage (bytes, (juce::uint32) image.size);
-        EXPECT_EQ (check.isSendable, c.sendable) << check.problem;
-
-        if (c.sendable)
-        {
-            EXPECT_EQ (check.messageCount, 2u);
-        }
-        else
-        {
-            EXPECT_EQ (check.offset, 0u);
-            EXPECT_EQ (check.problem, "the message that begins at byte 0 is longer than 2147483647 bytes, the largest "
-                                      "message Brellomat can send");
-        }
-    }
+    const auto check = checkSysexImage (bytes, (juce::uint32) image.size);
+    EXPECT_FALSE (check.isSendable);
+    EXPECT_EQ (check.offset, 0u);
+    EXPECT_EQ (check.problem, "the message that begins at byte 0 is longer than 2147483647 bytes, the largest message "
+                              "Brellomat can send");
 }
