@@ -298,7 +298,7 @@ TEST (HeadlessUpdate, TheLastLinesTheStatusAndTheRecordSayHowTheRunEnded)
         juce::String arguments;
         Run run;
         int status;
-        juce::StringArray lastLines; // the report's last lines, the record's own line left out; "..." ends a line's start
+        juce::StringArray lastLines; // the report's last lines but the record's; "..." ends a line's start
         juce::String result; // the record's; "" when no record is written
         juce::String interruptedBy, signalAfterCompletion;
         bool imageInRecord;
