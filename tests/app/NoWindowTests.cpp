@@ -224,7 +224,7 @@ TEST (NoWindow, AStopSignalAroundTheEndGivesOneAnswerInTheStatusTheLastLineAndTh
         AppRun run ({ "--autoupdate", "--outputid", "2", "--report", record.getFullPathName().toStdString(), "--file",
                       file.path() },
                     noDisplay);
-        ASSERT_TRUE (waitUntil ([&] { return run.capture.messagesOf (2).size() >= 3; }));
+        ASSERT_TRUE (waitUntil ([&] { return run.capture.messagesOf (2).size() >= 3; })) << run.app.state();
         juce::Thread::sleep (delay);
         run.app.signal (SIGTERM);
 
