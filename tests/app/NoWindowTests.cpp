@@ -237,29 +237,18 @@ TEST (NoWindow, AStopSignalAroundTheEndGivesOneAnswerInTheStatusTheLastLineAndTh
         EXPECT_EQ (lines[lines.size() - 1], "Brellomat: report written to " + record.getFullPathName());
         const auto outcome = lines[lines.size() - 2];
 
-        const auto json = juce::JSON::parse (record);
-        ASSERT_TRUE (json.isObject()) << record.loadFileAsString();
-        EXPECT_EQ ((int) json["exitStatus"], *status);
-        const auto& pedal = (*json["pedals"].getArray())[0];
-        EXPECT_EQ ((int) pedal["messagesSent"], (int) sent.size());
+        expectRecordOfAStopAroundTheEnd (record, *status, *status == 0, sent.size());
 
         if (*status == 0)
         {
             EXPECT_EQ (sent.size(), 4u);
             EXPECT_TRUE (outcome.startsWith ("Brellomat: Update completed: 4 of 4 messages")) << outcome;
-            EXPECT_EQ (json["result"].toString(), "completed");
-            EXPECT_EQ (pedal["result"].toString(), "completed");
-            EXPECT_TRUE (json["interruptedBy"].isVoid()) << record.loadFileAsString();
         }
         else
         {
             EXPECT_EQ (*status, 128 + SIGTERM) << run.app.standardError();
             EXPECT_EQ (outcome, "Brellomat: interrupted by SIGTERM after " + juce::String ((int) sent.size()) +
                                     " of 4 messages, each sent whole; nothing more was sent");
-            EXPECT_EQ (json["result"].toString(), "interrupted");
-            EXPECT_EQ (pedal["result"].toString(), "interrupted");
-            EXPECT_EQ (json["interruptedBy"].toString(), "SIGTERM");
-            EXPECT_TRUE (json["signalAfterCompletion"].isVoid()) << record.loadFileAsString();
         }
     }
 }

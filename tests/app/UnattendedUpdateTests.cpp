@@ -1,6 +1,7 @@
 #include "support/AppRun.h"
 #include "support/Pauses.h"
 #include "support/PseudoTerminal.h"
+#include "support/ReportLines.h"
 
 #include <gtest/gtest.h>
 #include <csignal>
@@ -347,26 +348,9 @@ TEST (UnattendedUpdate, AStopSignalAroundTheEndGivesTheSameAnswerInTheStatusAndT
         ASSERT_TRUE (status.has_value()) << run.app.state();
         const auto sent = run.capture.messagesOf (1);
 
-        const auto json = juce::JSON::parse (record);
-        ASSERT_TRUE (json.isObject()) << record.loadFileAsString();
-        EXPECT_EQ ((int) json["exitStatus"], *status);
-        const auto& pedal = (*json["pedals"].getArray())[0];
-        EXPECT_EQ ((int) pedal["messagesSent"], (int) sent.size());
-
-        if (*status == 0)
-        {
-            EXPECT_EQ (sent.size(), 4u);
-            EXPECT_EQ (json["result"].toString(), "completed");
-            EXPECT_EQ (pedal["result"].toString(), "completed");
-            EXPECT_TRUE (json["interruptedBy"].isVoid()) << record.loadFileAsString();
-        }
-        else
-        {
-            EXPECT_EQ (*status, 1) << run.app.standardError();
-            EXPECT_EQ (json["result"].toString(), "interrupted");
-            EXPECT_EQ (pedal["result"].toString(), "interrupted");
-            EXPECT_EQ (json["interruptedBy"].toString(), "SIGTERM");
-        }
+        expectRecordOfAStopAroundTheEnd (record, *status, *status == 0, sent.size());
+        EXPECT_TRUE (*status == 0 || *status == 1) << run.app.standardError();
+        EXPECT_TRUE (*status != 0 || sent.size() == 4u);
     }
 }
 
