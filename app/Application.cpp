@@ -153,6 +153,12 @@ void Application::refuseToStart (const juce::String& why)
 void Application::shutdown()
 {
     // Also called when a second instance ends before it started anything: there may be no window.
+
+    // The close waited 5 s at most for the upload thread, which may still be sending: the
+    // status and the record are read only once it has ended.
+    if (mainWindow != nullptr)
+        mainWindow->endUpload();
+
     if (mainWindow != nullptr && autoupdate)
         setApplicationReturnValue (!mainWindow->updateCompleted() ? 1 : mainWindow->fileNotUsed() ? 2 : 0);
 

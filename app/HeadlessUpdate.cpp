@@ -7,6 +7,7 @@
 #include "core/OutputPortChoice.h"
 #include "core/ProcessState.h"
 #include "firmware/ImageChoice.h"
+#include "firmware/SysexImageCheck.h"
 
 HeadlessUpdate::HeadlessUpdate (const CommandLineOptions& commandLineOptions, std::FILE* reportTo,
                                 bool reportOnTerminal, size_t reportWaitingLimit)
@@ -30,7 +31,7 @@ HeadlessUpdate::HeadlessUpdate (const CommandLineOptions& commandLineOptions, st
     autoupdate = false;
 
     // The panel's choice: a named file that cannot be used is not replaced here, it ends the run.
-    auto image = chooseImage (options);
+    auto image = chooseImage (options, false);
     firmware = std::move (image.image);
     fileNotUsed = image.fileNotUsed;
 
@@ -79,6 +80,14 @@ bool HeadlessUpdate::start()
     if (alerts > 0 || fileNotUsed)
         return nothingSent();
 
+    // Checked before any port is opened: an image that cannot be sent whole ends the run as a
+    // file that cannot be read does.
+    if (const auto check = checkSysexImage (firmware->getCodePtr(), firmware->getSize()); !check.isSendable)
+    {
+        error ("File " + options.fileName + " cannot be sent: " + check.problem);
+        return nothingSent();
+    }
+
     const auto choice = chooseOutputPorts (options, transport.getOutputNames());
 
     for (const auto& problem : choice.problems)
@@ -117,17 +126,27 @@ bool HeadlessUpdate::start()
 
         // Every port is opened before any upload starts, so that the uploads begin together.
         std::vector<PedalUpload*> opened;
+        juce::StringArray notStarted;
 
         for (const auto& pedal : pedals)
         {
             if (pedal->open())
+            {
                 opened.push_back (pedal.get());
+            }
             else
-                write ("Brellomat: " + pedal->label + ": error: not started: " + pedal->openProblem + "\n");
+            {
+                notStarted.add (pedal->label + ": error: not started: " + pedal->openProblem);
+                write ("Brellomat: " + notStarted[notStarted.size() - 1] + "\n");
+            }
         }
 
+        // With no pedal to update these are the errors that ended the run.
         if (opened.empty())
+        {
+            problems.addArray (notStarted);
             return nothingSent();
+        }
 
         // On a terminal the block of lines draws each pedal's; the reports write the log's.
         for (auto* pedal : opened)
@@ -263,6 +282,7 @@ int HeadlessUpdate::closeReport()
     auto& pedal = *pedals.front();
     pedal.stopAndWait();
     write (pedal.progress (juce::Time::getMillisecondCounter(), onTerminal ? terminalColumns (reportFile) : 0));
+    noteSignalAfterCompletion (pedal.hasCompleted());
     write (pedal.closing (interruption()));
 
     return statusFor (pedal.hasCompleted());
@@ -298,8 +318,19 @@ int HeadlessUpdate::closeSeveral()
     for (const auto& pedal : pedals)
         rows.push_back (pedal->record (interruption(), imageSent()));
 
+    noteSignalAfterCompletion (allCompleted);
+
     write (pedalTable (rows));
     return statusFor (allCompleted);
+}
+
+void HeadlessUpdate::noteSignalAfterCompletion (bool allCompleted)
+{
+    // The last pause was over before the signal came: it stopped nothing, and the run
+    // completed, which the closing line, the status and the record all say.
+    if (allCompleted && interruptedBy != 0)
+        write ("Brellomat: " + StopSignalWatch::nameOf (interruptedBy) + " came after " +
+               (several() ? "every update" : "the update") + " had completed: it stopped nothing\n");
 }
 
 int HeadlessUpdate::statusFor (bool allCompleted) const

@@ -17,7 +17,8 @@
     report on standard error in place of its widgets; it makes no widget, so JUCE never
     reaches for the display. An alert has
     nobody to answer it here, so it becomes an error line and ends the update before anything
-    is sent: a named file that cannot be used is never replaced by the built-in image.
+    is sent: a named file that cannot be used, or whose image cannot be sent whole, is never
+    replaced by the built-in image. Every such refusal ends with the line "nothing sent".
 
     It updates every pedal the command line names at once, each through a port, transport
     and upload thread of its own (PedalUpload), all with the same image. One pedal is
@@ -51,8 +52,9 @@ public:
 
     /** Waits for every upload thread to end (after the message in progress, never cutting
         it), writes the closing lines and the record, and gives the exit status: 0 only after
-        "Update completed" on every pedal, 128 + the signal's number when interrupted (also
-        before anything was sent), 1 otherwise, or when the record could not be written.
+        "Update completed" on every pedal (a stop signal that came once the last pause was
+        over stops nothing and is only mentioned), 128 + the signal's number when interrupted
+        (also before anything was sent), 1 otherwise, or when the record could not be written.
         Standard error is given up to closingWait to take what it has not taken yet. */
     int finish();
 
@@ -63,6 +65,7 @@ private:
     int closeReport();
     int closeSeveral();
     int statusFor (bool allCompleted) const; // 0, 128 + the stop signal, or 1
+    void noteSignalAfterCompletion (bool allCompleted);
     void reportProgress();
     void drawBoard();
     int writeRecord (int status);

@@ -48,6 +48,15 @@ void MainWindow::focusGained (FocusChangeType)
         contentComp->grabKeyboardFocus();
 }
 
+void MainWindow::endUpload()
+{
+    if (contentComp == nullptr || contentComp->protocol == nullptr)
+        return;
+
+    contentComp->protocol->signalThreadShouldExit();
+    contentComp->protocol->waitForThreadToExit (-1); // never in the middle of a message
+}
+
 bool MainWindow::updateCompleted() const
 {
     return contentComp != nullptr && contentComp->protocol->hasCompleted();
@@ -68,10 +77,8 @@ void MainWindow::describeUpdate (UpdateRecord& record, const juce::String& fileN
     if (contentComp == nullptr)
         return;
 
+    endUpload();
     auto& panel = *contentComp;
-    panel.protocol->signalThreadShouldExit();
-    panel.protocol->waitForThreadToExit (-1); // never in the middle of a message
-
     record.image = imageRecord (*panel.firmware, fileName, panel.fileNotUsed);
 
     if (panel.uploadPortId != 0)

@@ -22,6 +22,10 @@ public:
         panel takes it, and Tab from there reaches the port selector. */
     void focusGained (FocusChangeType cause) override;
 
+    /** Ends the panel's upload after the message in progress, waiting for its thread as long
+        as that takes (a send may take far longer than the close's 5 s). */
+    void endUpload();
+
     /** Whether the panel's upload has completed. */
     bool updateCompleted() const;
 
@@ -31,10 +35,10 @@ public:
     /** Whether the start refused the --report path: no record may be written there. */
     bool reportRefused() const;
 
-    /** Ends the panel's upload after the message in progress, waiting for its thread as long
-        as that takes, and puts the image, the pedal and why the start did not go ahead (if it
-        did not) into the record. fileName: the --file path, or "". interruption: what stopped
-        an upload still under way ("interrupted by SIGTERM", "closed with the window"). */
+    /** Ends the panel's upload (endUpload) and puts the image, the pedal and why the start
+        did not go ahead (if it did not) into the record. fileName: the --file path, or "".
+        interruption: what stopped an upload still under way ("interrupted by SIGTERM",
+        "closed with the window"). */
     void describeUpdate (UpdateRecord& record, const juce::String& fileName, const juce::String& interruption);
 
 private:

@@ -263,7 +263,8 @@ bool timeTheSends (const juce::String& portName)
             return false;
         }
 
-        ok = timePath ("now", [&] (const juce::MidiMessage& m) { return port->sendMessageNow (m); });
+        ok = timePath ("now", [&] (const juce::MidiMessage& m)
+                       { return port->sendMessageNow (m.getRawData(), m.getRawDataSize()); });
     }
 
     if (auto output = juce::MidiOutput::openDevice (device.identifier))

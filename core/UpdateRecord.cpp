@@ -87,7 +87,7 @@ juce::var UpdateRecord::toVar() const
     app->setProperty ("name", "Brellomat");
     app->setProperty ("version", BRELLOMAT_VERSION);
 
-    auto* imageObject = new juce::DynamicObject();
+    const juce::DynamicObject::Ptr imageObject (new juce::DynamicObject()); // dropped when no image was sent
     imageObject->setProperty ("name", image.name);
     imageObject->setProperty ("version", textOrNull (image.version));
     imageObject->setProperty ("revision", image.revision == 0 ? juce::var() : juce::var (image.revision));
@@ -130,10 +130,11 @@ juce::var UpdateRecord::toVar() const
     record->setProperty ("started", timeOrNull (startedAt));
     record->setProperty ("ended", timeOrNull (endedAt));
     record->setProperty ("form", form);
-    record->setProperty ("image", juce::var (imageObject));
+    record->setProperty ("image", imageSent ? juce::var (imageObject.get()) : juce::var());
     record->setProperty ("pedals", pedalList);
     record->setProperty ("result", overallResult());
     record->setProperty ("interruptedBy", textOrNull (interruptionName));
+    record->setProperty ("signalAfterCompletion", textOrNull (signalAfterCompletion));
     record->setProperty ("problems", problemList);
     record->setProperty ("exitStatus", exitStatus);
     return juce::var (record);

@@ -47,10 +47,12 @@ struct UpdateRecord
     juce::String form; // "without a window" or "window"
     juce::int64 startedAt = 0, endedAt = 0; // the run's, milliseconds since 1970 (UTC)
     Image image;
+    bool imageSent = true; // false: no message went out to any pedal, and the record's "image" is null
     std::vector<Pedal> pedals;
     juce::StringArray problems; // the errors that ended the run before anything was sent
     int interruptedBy = 0; // the stop signal's number, or 0
     juce::String interruptionName; // "SIGINT"
+    juce::String signalAfterCompletion; // "SIGTERM": one that came once every update had completed, and stopped nothing
     int exitStatus = 1;
 
     /** "completed" only when the exit status is 0 (every pedal completed, with the image asked
@@ -59,7 +61,7 @@ struct UpdateRecord
     juce::String overallResult() const;
 
     /** The record as juce::JSON writes it: app, host, started, ended, form, image, pedals,
-        result, interruptedBy, problems, exitStatus. */
+        result, interruptedBy, signalAfterCompletion, problems, exitStatus. */
     juce::var toVar() const;
     juce::String toJson() const;
 

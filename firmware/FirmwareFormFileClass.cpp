@@ -8,13 +8,6 @@
 
 namespace
 {
-void showBuiltInInstead (const juce::String& title, const juce::String& reason)
-{
-    showAlert ({ juce::MessageBoxIconType::NoIcon, title,
-                 "A firmware file was specified, but " + reason +
-                     ".\n The application will use the built-in firmware version." });
-}
-
 /** Reads up to count bytes into the destination; how many it got (fewer at the end of the
     file or on a read error). */
 size_t readInto (juce::InputStream& stream, unsigned char* destination, size_t count)
@@ -36,11 +29,13 @@ size_t readInto (juce::InputStream& stream, unsigned char* destination, size_t c
 }
 } // namespace
 
-FirmwareFormFileClass::FirmwareFormFileClass (juce::String fileName)
-    : FirmwareBaseClass ({}, {}, 0)
+FirmwareFormFileClass::FirmwareFormFileClass (juce::String fileName, bool builtInStandsInForIt)
+    : FirmwareBaseClass ({}, {}, 0),
+      name (std::move (fileName)),
+      builtInStandsIn (builtInStandsInForIt)
 {
     // A relative name is taken from the working folder, a leading "~" from the home folder.
-    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (fileName);
+    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (name);
     const auto path = std::filesystem::u8path (file.getFullPathName().toStdString());
 
     // Asked before anything is opened: opening a FIFO waits for a writer, and a device may
@@ -50,39 +45,32 @@ FirmwareFormFileClass::FirmwareFormFileClass (juce::String fileName)
 
     if (type == std::filesystem::file_type::not_found || type == std::filesystem::file_type::directory)
     {
-        showAlert ({ juce::MessageBoxIconType::NoIcon, "File " + fileName + " not found",
-                     "A firmware file was specified, but it could not be found.\n"
-                     " The application will use the build-in firmware version." });
+        refuse ("File " + name + " not found", "it could not be found", "build-in");
         return;
     }
-
-    const auto couldNotBeRead = "File " + fileName + " could not be read";
 
     if (type != std::filesystem::file_type::regular)
     {
         // file_type::none: the status itself could not be had, e.g. a folder on the way
         // may not be searched.
-        showBuiltInInstead (couldNotBeRead, type == std::filesystem::file_type::none
-                                                ? "it could not be read"
-                                                : "it is not a regular file and cannot be read");
+        refuseAsUnreadable (type == std::filesystem::file_type::none ? "it could not be read"
+                                                                     : "it is not a regular file and cannot be read");
         return;
     }
 
     // One figure for the check and for the read, so that a file that grows in between is
-    // never read beyond what was checked.
+    // never read beyond what was checked, and one that shrinks is seen to.
     const auto fileSize = std::filesystem::file_size (path, error);
 
     if (error)
     {
-        showBuiltInInstead (couldNotBeRead, "it could not be read");
+        refuseAsUnreadable ("it could not be read");
         return;
     }
 
     if (fileSize >= (std::uintmax_t) tooLarge)
     {
-        showAlert ({ juce::MessageBoxIconType::NoIcon, "File " + fileName + " too large",
-                     "A firmware file was specified, but it is 4 GiB or larger and cannot be sent.\n"
-                     " The application will use the built-in firmware version." });
+        refuse ("File " + name + " too large", "it is 4 GiB or larger and cannot be sent");
         return;
     }
 
@@ -90,34 +78,64 @@ FirmwareFormFileClass::FirmwareFormFileClass (juce::String fileName)
 
     if (stream == nullptr)
     {
-        showBuiltInInstead (couldNotBeRead, "it could not be read");
+        refuseAsUnreadable ("it could not be read");
         return;
     }
 
-    setProduct (file.getFileNameWithoutExtension());
+    readFrom (*stream, (juce::uint64) fileSize);
+}
+
+FirmwareFormFileClass::FirmwareFormFileClass (juce::String fileName, juce::InputStream& stream, juce::uint64 fileSize,
+                                              bool builtInStandsInForIt)
+    : FirmwareBaseClass ({}, {}, 0),
+      name (std::move (fileName)),
+      builtInStandsIn (builtInStandsInForIt)
+{
+    readFrom (stream, fileSize);
+}
+
+void FirmwareFormFileClass::refuse (const juce::String& title, const juce::String& reason, const char* builtInSpelled)
+{
+    const auto instead = builtInStandsIn
+                             ? " The application will use the " + juce::String (builtInSpelled) + " firmware version."
+                             : juce::String (" The file cannot be used: nothing is sent.");
+    showAlert (
+        { juce::MessageBoxIconType::NoIcon, title, "A firmware file was specified, but " + reason + ".\n" + instead });
+}
+
+void FirmwareFormFileClass::refuseAsUnreadable (const juce::String& reason)
+{
+    refuse ("File " + name + " could not be read", reason);
+}
+
+void FirmwareFormFileClass::readFrom (juce::InputStream& stream, juce::uint64 fileSize)
+{
+    setProduct (juce::File::getCurrentWorkingDirectory().getChildFile (name).getFileNameWithoutExtension());
 
     if (fileSize == 0)
     {
-        showBuiltInInstead ("File " + fileName + " is empty", "it is empty");
+        refuse ("File " + name + " is empty", "it is empty");
         return;
     }
 
     // The first bytes alone first: a file that cannot begin an image is refused on them,
     // whatever its length, without reading or holding the rest.
-    const auto headSize = (size_t) std::min<std::uintmax_t> (fileSize, firstBytes);
+    const auto headSize = (size_t) std::min<juce::uint64> (fileSize, firstBytes);
     juce::HeapBlock<unsigned char> head (headSize);
 
     if (head == nullptr)
     {
-        showBuiltInInstead (couldNotBeRead, "there is not enough memory to read it");
+        refuseAsUnreadable ("there is not enough memory to read it");
         return;
     }
 
-    const auto headRead = readInto (*stream, head, headSize);
+    const auto headRead = readInto (stream, head, headSize);
 
-    if (headRead == 0)
+    // Fewer bytes than the file has (a read error, a file cut while it is copied in place)
+    // could still end on a whole message and pass for a whole image: never sent.
+    if (headRead < headSize)
     {
-        showBuiltInInstead (couldNotBeRead, "it could not be read");
+        refuseAsUnreadable ("it could not be read");
         return;
     }
 
@@ -129,12 +147,20 @@ FirmwareFormFileClass::FirmwareFormFileClass (juce::String fileName)
 
         if (bytes == nullptr)
         {
-            showBuiltInInstead (couldNotBeRead, "there is not enough memory to read it");
+            refuseAsUnreadable ("there is not enough memory to read it");
             return;
         }
 
         std::memcpy (bytes, head, headRead);
-        size = (juce::int64) (headRead + readInto (*stream, bytes + headRead, (size_t) fileSize - headRead));
+
+        if (headRead + readInto (stream, bytes + headRead, (size_t) fileSize - headRead) < fileSize)
+        {
+            bytes.free();
+            refuseAsUnreadable ("it could not be read");
+            return;
+        }
+
+        size = (juce::int64) fileSize;
     }
     else
     {
@@ -143,7 +169,5 @@ FirmwareFormFileClass::FirmwareFormFileClass (juce::String fileName)
         size = (juce::int64) headRead;
     }
 
-    // The size is what was read, never the file's length, so that no reader goes beyond the
-    // bytes when a read stops early.
     codePtr = bytes;
 }

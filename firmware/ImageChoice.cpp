@@ -3,7 +3,7 @@
 #include "OrbelundFirmwareClass.h"
 #include "core/Alerts.h"
 
-ImageChoice chooseImage (const CommandLineOptions& options)
+ImageChoice chooseImage (const CommandLineOptions& options, bool builtInStandsIn)
 {
     ImageChoice choice;
     choice.image = std::make_unique<OrbelundFirmwareClass>();
@@ -24,7 +24,7 @@ ImageChoice chooseImage (const CommandLineOptions& options)
     }
     else if (options.fileOption)
     {
-        if (auto fileImage = imageFromFile (options.fileName))
+        if (auto fileImage = imageFromFile (options.fileName, builtInStandsIn))
             choice.image = std::move (fileImage);
         else
             choice.fileNotUsed = true;
@@ -33,9 +33,9 @@ ImageChoice chooseImage (const CommandLineOptions& options)
     return choice;
 }
 
-std::unique_ptr<FirmwareBaseClass> imageFromFile (const juce::String& fileName)
+std::unique_ptr<FirmwareBaseClass> imageFromFile (const juce::String& fileName, bool builtInStandsIn)
 {
-    auto image = std::make_unique<FirmwareFormFileClass> (fileName);
+    auto image = std::make_unique<FirmwareFormFileClass> (fileName, builtInStandsIn);
 
     if (image->getCodePtr() == nullptr)
         return nullptr;

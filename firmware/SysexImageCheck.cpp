@@ -43,6 +43,12 @@ SysexImageCheck check (const unsigned char* bytes, juce::uint32 size, bool whole
             if (bytes[offset] >= 0x80)
                 return problemAt (offset, "byte " + juce::String (offset) + " is " + hexByte (bytes[offset]) +
                                               " inside the message that begins at byte " + juce::String (start));
+
+            // Refused where it passes the limit, in the start of an image as in the whole.
+            if (offset - start + 1 >= largestSysexMessage)
+                return problemAt (start, "the message that begins at byte " + juce::String (start) +
+                                             " is longer than " + juce::String (largestSysexMessage) +
+                                             " bytes, the largest message Brellomat can send");
             ++offset;
         }
 

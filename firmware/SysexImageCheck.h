@@ -11,9 +11,12 @@ struct SysexImageCheck
     juce::uint32 messageCount = 0;
 };
 
+/** The longest message, 0xF0 to 0xF7, that can be sent: a MIDI message's size is an int. */
+constexpr juce::uint32 largestSysexMessage = 0x7fffffff;
+
 /** Whether an image can be sent whole as SysEx messages: at least two messages back to
-    back, each from 0xF0 to the first 0xF7 after it with every byte between below 0x80,
-    and nothing before, between or after them. Sending part of an image leaves a pedal with
+    back, each from 0xF0 to the first 0xF7 after it with every byte between below 0x80 and
+    no longer than largestSysexMessage, and nothing before, between or after them. Sending part of an image leaves a pedal with
     a corrupt firmware, and a byte of 0x80 or above ends a SysEx in the MIDI stack, so an
     image is checked whole before its first byte goes out. Never reads outside the image.
 */

@@ -28,10 +28,9 @@ public:
 
     ~RawMidiOutputPort() override { snd_rawmidi_close (midi); }
 
-    juce::Result sendMessageNow (const juce::MidiMessage& message) override
+    juce::Result sendMessageNow (const juce::uint8* data, int messageSize) override
     {
-        const auto* data = message.getRawData();
-        const auto size = (size_t) message.getRawDataSize();
+        const auto size = (size_t) messageSize;
         size_t written = 0;
         auto lastTaken = juce::Time::getMillisecondCounter();
 

@@ -6,6 +6,8 @@
  #include "WinMmOutput.h"
 #endif
 
+#include <cstdlib>
+#include <memory>
 #include <mutex>
 
 namespace
@@ -36,9 +38,16 @@ public:
         port = nullptr; // deletes its port of the shared client
     }
 
-    // JUCE reports nothing back: what it sends is taken to have gone.
-    juce::Result sendMessageNow (const juce::MidiMessage& message) override
+    // JUCE reports nothing back: what it sends is taken to have gone. It sends only a
+    // juce::MidiMessage, a copy, whose allocation JUCE does not check: asked for first here,
+    // so that a message larger than the memory left fails the send instead of the process.
+    juce::Result sendMessageNow (const juce::uint8* bytes, int size) override
     {
+        if (const auto room = std::unique_ptr<void, decltype (&std::free)> (std::malloc ((size_t) size), &std::free);
+            room == nullptr)
+            return juce::Result::fail ("not enough memory to send a message of " + juce::String (size) + " bytes");
+
+        const juce::MidiMessage message (bytes, size, 0);
         const std::lock_guard<std::mutex> guard (sequencerLock());
         port->sendMessageNow (message);
         return juce::Result::ok();

@@ -1,5 +1,7 @@
 #include "MidiPorts.h"
 
+#include <limits>
+
 MidiPorts::MidiPorts (bool withOutputs, bool withInputs)
     : hasOutputs (withOutputs),
       hasInputs (withInputs),
@@ -55,7 +57,14 @@ int MidiPorts::Tx (const void* data, unsigned long length)
     if (length == 0)
         return 0;
 
-    const auto sent = midiOutput->sendMessageNow (juce::MidiMessage (data, (int) length, 0));
+    // The largest message a port takes is checked with the image (largestSysexMessage).
+    if (length > (unsigned long) std::numeric_limits<int>::max())
+    {
+        txError = "a message of " + juce::String ((juce::int64) length) + " bytes is too long to send";
+        return -1;
+    }
+
+    const auto sent = midiOutput->sendMessageNow (static_cast<const juce::uint8*> (data), (int) length);
 
     if (sent.failed())
     {

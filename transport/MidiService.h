@@ -9,11 +9,12 @@ class MidiOutputPort
 public:
     virtual ~MidiOutputPort() = default;
 
-    /** Sends one message at once and returns when it has left the computer, as far as the
-        path can tell (a sound card's port: once the driver has handed the last byte to the
-        device). A failure says what went wrong; the device may then have had part of the
-        message. */
-    virtual juce::Result sendMessageNow (const juce::MidiMessage& message) = 0;
+    /** Sends one whole message, these bytes, at once and returns when it has left the
+        computer, as far as the path can tell (a sound card's port: once the driver has handed
+        the last byte to the device). The bytes are the caller's (the image's own): a path
+        that needs a copy makes it and says so when it cannot. A failure says what went
+        wrong; the device may then have had part of the message. */
+    virtual juce::Result sendMessageNow (const juce::uint8* bytes, int size) = 0;
 };
 
 /** An open MIDI input port; it delivers complete messages to its callback, on a thread of

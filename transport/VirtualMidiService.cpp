@@ -19,7 +19,7 @@ struct VirtualMidiService::Output
             std::fclose (capture);
     }
 
-    void writeCaptureLine (const juce::MidiMessage& message, juce::int64 microseconds)
+    void writeCaptureLine (const juce::uint8* data, int size, juce::int64 microseconds)
     {
         if (captureFile != juce::File() && capture == nullptr)
             capture = std::fopen (captureFile.getFullPathName().toRawUTF8(), "a");
@@ -27,8 +27,6 @@ struct VirtualMidiService::Output
         if (capture == nullptr)
             return;
 
-        const auto* data = message.getRawData();
-        const auto size = message.getRawDataSize();
         std::fprintf (capture, "%lld\t%d\t", (long long) microseconds, size);
 
         for (int i = 0; i < size; ++i)
@@ -49,10 +47,10 @@ public:
     {
     }
 
-    juce::Result sendMessageNow (const juce::MidiMessage& message) override
+    juce::Result sendMessageNow (const juce::uint8* bytes, int size) override
     {
         service.readUnplugFile(); // an unplugged device takes nothing, whether anyone looked or not
-        return service.send (output, message);
+        return service.send (output, bytes, size);
     }
 
 private:
@@ -205,7 +203,7 @@ std::unique_ptr<MidiInputPort> VirtualMidiService::openInput (const juce::MidiDe
     return std::make_unique<InputPort>();
 }
 
-juce::Result VirtualMidiService::send (Output& output, const juce::MidiMessage& message)
+juce::Result VirtualMidiService::send (Output& output, const juce::uint8* bytes, int size)
 {
     const auto microseconds = nowMicroseconds();
     const std::lock_guard<std::mutex> guard (output.lock);
@@ -213,14 +211,14 @@ juce::Result VirtualMidiService::send (Output& output, const juce::MidiMessage& 
     if (output.unplugged)
         return juce::Result::fail ("No such device");
 
-    if (const auto taken = take (output.number - 1, message, microseconds); taken.failed())
+    if (const auto taken = take (output.number - 1, bytes, size, microseconds); taken.failed())
         return taken;
 
-    output.writeCaptureLine (message, microseconds);
+    output.writeCaptureLine (bytes, size, microseconds);
     return juce::Result::ok();
 }
 
-juce::Result VirtualMidiService::take (int, const juce::MidiMessage&, juce::int64)
+juce::Result VirtualMidiService::take (int, const juce::uint8*, int, juce::int64)
 {
     return juce::Result::ok();
 }

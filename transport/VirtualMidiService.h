@@ -54,16 +54,17 @@ protected:
     int addOutput (int position);
 
     /** Sending thread, with the output's lock held: the output at this index takes a message
-        stamped with these microseconds (its capture line's), its device being there. A failure
-        returned is the send's, and nothing is captured. Here every message is taken. */
-    virtual juce::Result take (int outputIndex, const juce::MidiMessage& message, juce::int64 microseconds);
+        stamped with these microseconds (its capture line's), its device being there: the
+        sender's own bytes. A failure returned is the send's, and nothing is captured. Here
+        every message is taken. */
+    virtual juce::Result take (int outputIndex, const juce::uint8* bytes, int size, juce::int64 microseconds);
 
 private:
     class OutputPort;
     class InputPort;
     struct Output;
 
-    juce::Result send (Output& output, const juce::MidiMessage& message);
+    juce::Result send (Output& output, const juce::uint8* bytes, int size);
     Output& makeOutput();
     Output& outputAt (int outputIndex) const;
     void readUnplugFile();

@@ -32,20 +32,18 @@ public:
         CloseHandle (done);
     }
 
-    juce::Result sendMessageNow (const juce::MidiMessage& message) override
+    juce::Result sendMessageNow (const juce::uint8* bytes, int size) override
     {
-        const auto size = message.getRawDataSize();
-
-        if (size <= 3 && !message.isSysEx())
+        if (size <= 3 && (size == 0 || bytes[0] != 0xf0))
         {
             DWORD packed = 0;
-            memcpy (&packed, message.getRawData(), (size_t) size);
+            memcpy (&packed, bytes, (size_t) size);
             const auto result = midiOutShortMsg (handle, packed);
             return result == MMSYSERR_NOERROR ? juce::Result::ok() : juce::Result::fail (describe (result));
         }
 
         MIDIHDR header {};
-        header.lpData = (LPSTR) message.getRawData();
+        header.lpData = (LPSTR) bytes;
         header.dwBufferLength = header.dwBytesRecorded = (DWORD) size;
         ResetEvent (done);
 

@@ -70,6 +70,7 @@ TEST (NoWindow, SendsTheWholeImageWithALogOfItsProgressAndExits0)
 TEST (NoWindow, ErrorBeforeSendingEndsWithStatus1AndSendsNothing)
 {
     FirmwareFile empty ({});
+    ASSERT_TRUE (empty.file.create()); // no bytes written leave no file
 
     struct Case
     {
@@ -106,11 +107,21 @@ TEST (NoWindow, ErrorBeforeSendingEndsWithStatus1AndSendsNothing)
         { { "--outputid", "+2" }, "--outputid \"+2\" is not a port id" },
         { { "--file" }, "--file without a path: give the firmware file's path after it" },
         // A file that cannot be used: in the window, the alert says that the built-in image goes
-        // out instead; without one nobody is there to choose, and nothing goes out.
+        // out instead; without one nothing stands in for it, nothing goes out, and the line says so.
         { { "--file", "missing.syx" },
-          "File missing.syx not found: A firmware file was specified, but it could not be found. The "
-          "application will use the build-in firmware version." },
-        { { "--file", empty.path() }, "File " + empty.path() }, // the words are the file loader's
+          "File missing.syx not found: A firmware file was specified, but it could not be found. The file "
+          "cannot be used: nothing is sent." },
+        { { "--outputid", "2", "--file", "missing.syx" },
+          "File missing.syx not found: A firmware file was specified, but it could not be found. The file "
+          "cannot be used: nothing is sent." },
+        { { "--outputid", "2", "--file", empty.folder.folder.getFullPathName().toStdString() },
+          "File " + empty.folder.folder.getFullPathName().toStdString() +
+              " not found: A firmware file was "
+              "specified, but it could not be found. The file cannot be used: nothing is sent." },
+        { { "--file", empty.path() },
+          "File " + empty.path() +
+              " is empty: A firmware file was specified, but it is empty. The file cannot be "
+              "used: nothing is sent." },
     };
 
     for (const auto& c : cases)
@@ -138,8 +149,9 @@ TEST (NoWindow, UploadThatCannotGoOnEndsWithStatus1AndSaysWhy)
     AppRun refusedRun ({ "--autoupdate", "--file", refused.path() }, noDisplay);
 
     EXPECT_EQ (refusedRun.app.waitForExit (30000), std::optional<int> (1));
-    EXPECT_EQ (refusedRun.app.standardError(),
-               "Brellomat: error: Image not sent: byte 20 is 0x9A inside the message that begins at byte 9\n");
+    EXPECT_EQ (refusedRun.app.standardError(), "Brellomat: error: File " + refused.path() +
+                                                   " cannot be sent: byte 20 is 0x9A inside the message that begins at "
+                                                   "byte 9\nBrellomat: nothing sent\n");
     expectNothingSent (refusedRun);
 
     // The port goes away during the upload: whole messages up to then, then a clear end.
@@ -201,6 +213,53 @@ TEST (NoWindow, StopSignalFinishesTheMessageInProgressAndExits128PlusItsNumber)
         EXPECT_EQ (lines[lines.size() - 1], "Brellomat: interrupted by " + juce::String (c.name) + " after " +
                                                 juce::String (sent.size()) + " of " + juce::String (c.messages) +
                                                 " messages, each sent whole; nothing more was sent");
+    }
+}
+
+TEST (NoWindow, AStopSignalAroundTheEndGivesOneAnswerInTheStatusTheLastLineAndTheRecord)
+{
+    // Four messages of 300 bytes, each followed by a pause of 110 ms. Counted from the moment
+    // the third is seen, the signals come during its pause, around the last message, during
+    // the last pause and after it, as the run closes. The rule: the update has completed once
+    // the last pause has ended; a signal before that interrupts it, a later one stops nothing.
+    const auto image = sysexImage ({ 300, 300, 300, 300 });
+    FirmwareFile file (image);
+    TempFolder folder;
+    const int delays[] = { 0, 40, 80, 100, 110, 120, 140, 180, 200, 215, 225, 235, 250, 280, 320, 400 };
+
+    for (const auto delay : delays)
+    {
+        SCOPED_TRACE ("SIGTERM " + std::to_string (delay) + " ms after the third message");
+        const auto record = folder.file ("run-" + juce::String (delay) + ".json");
+        AppRun run ({ "--autoupdate", "--outputid", "2", "--report", record.getFullPathName().toStdString(), "--file",
+                      file.path() },
+                    noDisplay);
+        ASSERT_TRUE (waitUntil ([&] { return run.capture.messagesOf (2).size() >= 3; })) << run.app.state();
+        juce::Thread::sleep (delay);
+        run.app.signal (SIGTERM);
+
+        const auto status = run.app.waitForExit (30000);
+        ASSERT_TRUE (status.has_value()) << run.app.state();
+        const auto sent = run.capture.messagesOf (2);
+
+        auto lines = linesOf (run.app.standardError());
+        ASSERT_GE (lines.size(), 2) << run.app.standardError();
+        EXPECT_EQ (lines[lines.size() - 1], "Brellomat: report written to " + record.getFullPathName());
+        const auto outcome = lines[lines.size() - 2];
+
+        expectRecordOfAStopAroundTheEnd (record, *status, *status == 0, sent.size());
+
+        if (*status == 0)
+        {
+            EXPECT_EQ (sent.size(), 4u);
+            EXPECT_TRUE (outcome.startsWith ("Brellomat: Update completed: 4 of 4 messages")) << outcome;
+        }
+        else
+        {
+            EXPECT_EQ (*status, 128 + SIGTERM) << run.app.standardError();
+            EXPECT_EQ (outcome, "Brellomat: interrupted by SIGTERM after " + juce::String ((int) sent.size()) +
+                                    " of 4 messages, each sent whole; nothing more was sent");
+        }
     }
 }
 

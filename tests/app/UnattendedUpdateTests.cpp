@@ -2,6 +2,7 @@
 #include "support/MessageChecks.h"
 #include "support/Pauses.h"
 #include "support/PseudoTerminal.h"
+#include "support/ReportLines.h"
 
 #include <gtest/gtest.h>
 #include <csignal>
@@ -336,6 +337,38 @@ TEST (UnattendedUpdate, ClosingDuringTheUploadEndsWithStatus1)
     const auto sent = run.capture.messagesOf (1);
     EXPECT_LT (sent.size(), 297u);
     EXPECT_GE (sent.size(), 20u);
+}
+
+TEST (UnattendedUpdate, AStopSignalAroundTheEndGivesTheSameAnswerInTheStatusAndTheRecord)
+{
+    // Four messages of 300 bytes, each followed by a pause of 110 ms; the signals come from
+    // the third message's pause to after the last pause, as the window closes. Completed once
+    // the last pause has ended: status 0 and "completed"; before, 1 and "interrupted".
+    requireDisplay();
+    TempFolder files;
+    const auto image = sysexImage ({ 300, 300, 300, 300 });
+    const auto file = files.file ("four.syx");
+    ASSERT_TRUE (file.replaceWithData (image.data(), image.size()));
+    const int delays[] = { 60, 120, 180, 215, 230, 260, 320 };
+
+    for (const auto delay : delays)
+    {
+        SCOPED_TRACE ("SIGTERM " + std::to_string (delay) + " ms after the third message");
+        const auto record = files.file ("run-" + juce::String (delay) + ".json");
+        AppRun run ({ "--autoupdate", "--outputid", "1", "--report", record.getFullPathName().toStdString(), "--file",
+                      file.getFullPathName().toStdString() });
+        ASSERT_TRUE (waitUntil ([&] { return run.capture.messagesOf (1).size() >= 3; }, 60000)) << run.app.state();
+        juce::Thread::sleep (delay);
+        run.app.signal (SIGTERM);
+
+        const auto status = run.app.waitForExit (30000);
+        ASSERT_TRUE (status.has_value()) << run.app.state();
+        const auto sent = run.capture.messagesOf (1);
+
+        expectRecordOfAStopAroundTheEnd (record, *status, *status == 0, sent.size());
+        EXPECT_TRUE (*status == 0 || *status == 1) << run.app.standardError();
+        EXPECT_TRUE (*status != 0 || sent.size() == 4u);
+    }
 }
 
 TEST (UnattendedUpdate, HelpVersionAndPortListWithoutADisplay)

@@ -22,3 +22,24 @@ void expectLogReportOfTheBuiltInImage (const juce::StringArray& lines, const juc
         tenths = percent / 10;
     }
 }
+
+void expectRecordOfAStopAroundTheEnd (const juce::File& record, int status, bool completed, size_t messagesSent)
+{
+    const auto json = juce::JSON::parse (record);
+    ASSERT_TRUE (json.isObject()) << record.loadFileAsString();
+    EXPECT_EQ ((int) json["exitStatus"], status);
+    const auto* pedals = json["pedals"].getArray();
+    ASSERT_TRUE (pedals != nullptr && pedals->size() == 1) << record.loadFileAsString();
+    const auto& pedal = (*pedals)[0];
+    EXPECT_EQ ((int) pedal["messagesSent"], (int) messagesSent);
+
+    const juce::String result = completed ? "completed" : "interrupted";
+    EXPECT_EQ (json["result"].toString(), result);
+    EXPECT_EQ (pedal["result"].toString(), result);
+    EXPECT_EQ (json["interruptedBy"].toString(), completed ? "" : "SIGTERM") << record.loadFileAsString();
+
+    if (!completed)
+    {
+        EXPECT_TRUE (json["signalAfterCompletion"].isVoid()) << record.loadFileAsString();
+    }
+}

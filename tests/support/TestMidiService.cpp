@@ -26,12 +26,12 @@ public:
 
     ~OutputPort() override { service.logEvent ("close out " + juce::String (number)); }
 
-    juce::Result sendMessageNow (const juce::MidiMessage& message) override
+    juce::Result sendMessageNow (const juce::uint8* bytes, int size) override
     {
         if (service.onSend)
             service.onSend();
 
-        return port->sendMessageNow (message);
+        return port->sendMessageNow (bytes, size);
     }
 
 private:
@@ -219,15 +219,14 @@ std::unique_ptr<MidiInputPort> TestMidiService::openInput (const juce::MidiDevic
     return std::make_unique<InputPort> (*this, *found, callback);
 }
 
-juce::Result TestMidiService::take (int outputIndex, const juce::MidiMessage& message, juce::int64 microseconds)
+juce::Result TestMidiService::take (int outputIndex, const juce::uint8* bytes, int size, juce::int64 microseconds)
 {
     const std::lock_guard<std::mutex> guard (lock);
 
     if (const auto refusal = refusals.find (outputIndex); refusal != refusals.end() && refusal->second.isNotEmpty())
         return juce::Result::fail (refusal->second);
 
-    const auto* data = message.getRawData();
-    sent[outputIndex].push_back ({ microseconds, { data, data + message.getRawDataSize() } });
+    sent[outputIndex].push_back ({ microseconds, { bytes, bytes + size }, bytes });
     return juce::Result::ok();
 }
 

@@ -19,6 +19,7 @@ public:
     {
         juce::int64 microseconds;
         std::vector<juce::uint8> bytes;
+        const juce::uint8* source = nullptr; // where the sender's bytes were as they were sent
     };
 
     TestMidiService (int numOutputs, int numInputs, juce::File captureFolder = {}, juce::File unplugFile = {});
@@ -75,7 +76,7 @@ private:
         std::vector<InputPort*> startedPorts;
     };
 
-    juce::Result take (int outputIndex, const juce::MidiMessage& message, juce::int64 microseconds) override;
+    juce::Result take (int outputIndex, const juce::uint8* bytes, int size, juce::int64 microseconds) override;
     void logEvent (const juce::String& event);
 
     mutable std::mutex lock; // guards everything below

@@ -121,3 +121,72 @@ TEST (FirmwareFile, FileOptionWithoutAPathSaysThatThePathIsMissing)
         }
     }
 }
+
+namespace
+{
+/** A file's bytes as a read that stops early gives them: the first `given` bytes, then the
+    end, as a read error or a file cut while it is copied in place would. */
+struct CutStream : juce::MemoryInputStream
+{
+    CutStream (const Bytes& bytes, size_t given)
+        : juce::MemoryInputStream (bytes.data(), juce::jmin (given, bytes.size()), false)
+    {
+    }
+};
+} // namespace
+
+TEST (FirmwareFile, AReadThatEndsBeforeTheFileDoesRefusesTheFile)
+{
+    // Messages of 9 bytes at 0, 9, ...: a cut after a closing 0xF7 leaves an image that the
+    // whole-image check would pass. The large one is read in two steps (first bytes, then the rest).
+    const auto small = sysexImage ({ 9, 9, 9, 9 });
+    const std::vector<size_t> lengths (8000, 9);
+    const auto large = sysexImage (lengths);
+    ASSERT_GT (large.size(), (size_t) FirmwareFormFileClass::firstBytes);
+
+    struct Case
+    {
+        const char* name;
+        const Bytes& bytes;
+        size_t given;
+    };
+
+    const Case cases[] = {
+        { "after two whole messages", small, 18 },
+        { "inside a message", small, 22 },
+        { "nothing at all", small, 0 },
+        { "after a whole message beyond the first bytes", large, FirmwareFormFileClass::firstBytes + 9 * 100 - 1 },
+        { "after the first bytes", large, FirmwareFormFileClass::firstBytes },
+        { "one byte short", large, large.size() - 1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const juce::String name = "plinx.syx";
+        CutStream stream (c.bytes, c.given);
+
+        {
+            AlertLog log;
+            FirmwareFormFileClass image (name, stream, c.bytes.size());
+            expectRefusedWithAlert (image, log, "File plinx.syx could not be read",
+                                    builtInInstead ("it could not be read"));
+        }
+
+        // Without a window nothing stands in for the file, and the alert says so.
+        CutStream again (c.bytes, c.given);
+        AlertLog log;
+        FirmwareFormFileClass image (name, again, c.bytes.size(), false);
+        expectRefusedWithAlert (image, log, "File plinx.syx could not be read",
+                                "A firmware file was specified, but it could not be read.\n"
+                                " The file cannot be used: nothing is sent.");
+    }
+
+    // The whole file through the same way is read, byte for byte.
+    CutStream whole (large, large.size());
+    AlertLog log;
+    FirmwareFormFileClass image ("plinx.syx", whole, large.size());
+    EXPECT_TRUE (log.alerts.empty());
+    ASSERT_NE (image.getCodePtr(), nullptr);
+    EXPECT_EQ (Bytes (image.getCodePtr(), image.getCodePtr() + image.getSize()), large);
+}

@@ -1,10 +1,12 @@
 #include "app/HeadlessUpdate.h"
+#include "app/StopSignals.h"
 #include "firmware/OrbelundFirmwareClass.h"
 #include "support/MessageChecks.h"
 #include "support/ReportLines.h"
 #include "support/TempFolder.h"
 #include "support/UploadRig.h"
 
+#include <csignal>
 #include <gtest/gtest.h>
 
 namespace
@@ -251,4 +253,224 @@ TEST (HeadlessUpdate, APortThatDoesNotOpenLeavesItsPedalNotStartedAndTheOthersGo
     EXPECT_TRUE (lines.contains ("Brellomat: 2 pedals: 1 completed, 1 not-started")) << lines.joinIntoString ("\n");
     EXPECT_TRUE (lines.contains ("Brellomat: 1 \"Virtual Out 1\"  not-started  0/297     0/47,218       -      " + why))
         << lines.joinIntoString ("\n");
+}
+
+namespace
+{
+/** The lines of a report up to its last but the line that says where the record went. */
+juce::StringArray withoutRecordLine (juce::StringArray lines)
+{
+    if (!lines.isEmpty() && lines[lines.size() - 1].startsWith ("Brellomat: report written to "))
+        lines.remove (lines.size() - 1);
+
+    return lines;
+}
+} // namespace
+
+#ifdef SIGHUP
+constexpr int terminalClosed = SIGHUP;
+#else
+constexpr int terminalClosed = SIGINT; // Windows has no SIGHUP
+#endif
+
+TEST (HeadlessUpdate, TheLastLinesTheStatusAndTheRecordSayHowTheRunEnded)
+{
+    const auto terminalClosedName = StopSignalWatch::nameOf (terminalClosed);
+    TempFolder folder;
+    const auto notSysex = folder.file ("notsysex.bin");
+    const Bytes text { 'p', 'l', 'i', 'n', 'x' };
+    ASSERT_TRUE (notSysex.replaceWithData (text.data(), text.size()));
+    const auto goneFolder = folder.folder.getChildFile ("gone");
+
+    enum class Run
+    {
+        toTheEnd,
+        stopAfterFiftyMessages, // SIGHUP, the terminal closed
+        stopOnceCompleted, // SIGTERM after the last pause
+        recordFolderRemoved // the record cannot be written when the run ends
+    };
+
+    struct Case
+    {
+        const char* name;
+        juce::String arguments;
+        Run run;
+        int status;
+        juce::StringArray lastLines; // the report's last lines but the record's; "..." ends a line's start
+        juce::String result; // the record's; "" when no record is written
+        juce::String interruptedBy, signalAfterCompletion;
+        bool imageInRecord;
+        juce::String problem; // the record's one problem, "" for none
+    };
+
+    const juce::String missingNotUsed = "File missing.syx not found: A firmware file was specified, but it could not "
+                                        "be found. The file cannot be used: nothing is sent.";
+    const juce::String notSysexRefused =
+        "File " + notSysex.getFullPathName() + " cannot be sent: byte 0 is 0x70 where a message must begin with 0xF0";
+    const juce::String noPort = "Please select an output device: --outputid 9 names no port; the ports are 1 "
+                                "\"Virtual Out 1\", 2 \"Virtual Out 2\", 3 \"Virtual Out 3\"";
+
+    const Case cases[] = {
+        { "a port that is not there",
+          "--outputid 9",
+          Run::toTheEnd,
+          1,
+          { "Brellomat: error: " + noPort, "Brellomat: nothing sent" },
+          "not-started",
+          "",
+          "",
+          false,
+          noPort },
+        { "a file that cannot be used",
+          "--outputid 1 --file missing.syx",
+          Run::toTheEnd,
+          1,
+          { "Brellomat: error: " + missingNotUsed, "Brellomat: nothing sent" },
+          "not-started",
+          "",
+          "",
+          false,
+          missingNotUsed },
+        { "a file that is not an image",
+          "--outputid 1 --file " + notSysex.getFullPathName().quoted(),
+          Run::toTheEnd,
+          1,
+          { "Brellomat: error: " + notSysexRefused, "Brellomat: nothing sent" },
+          "not-started",
+          "",
+          "",
+          false,
+          notSysexRefused },
+        { "a record that cannot be written at the end",
+          "--outputid 1",
+          Run::recordFolderRemoved,
+          1,
+          { "Brellomat: Update completed: 297 of 297 messages, 47,218 bytes in ...",
+            "Brellomat: error: the report could not be written to " +
+                goneFolder.getChildFile ("record.json").getFullPathName() + ": ..." },
+          "",
+          "",
+          "",
+          true,
+          "" },
+        { "SIGHUP with several pedals",
+          "--outputid 1 --outputid 2",
+          Run::stopAfterFiftyMessages,
+          128 + terminalClosed,
+          { "Brellomat: 2 pedals: 2 interrupted", "Brellomat: pedal  ...",
+            "Brellomat: 1 \"Virtual Out 1\"  interrupted  ...", "Brellomat: 2 \"Virtual Out 2\"  interrupted  ..." },
+          "interrupted",
+          terminalClosedName,
+          "",
+          true,
+          "" },
+        { "SIGTERM once the update has completed",
+          "--outputid 1",
+          Run::stopOnceCompleted,
+          0,
+          { "Brellomat: SIGTERM came after the update had completed: it stopped nothing",
+            "Brellomat: Update completed: 297 of 297 messages, 47,218 bytes in ..." },
+          "completed",
+          "",
+          "SIGTERM",
+          true,
+          "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto recordFolder = c.run == Run::recordFolderRemoved ? goneFolder : folder.folder;
+        ASSERT_TRUE (recordFolder.createDirectory());
+        const auto record = recordFolder.getChildFile ("record.json");
+        record.deleteFile();
+
+        HeadlessRig rig ("--autoupdate --report " + record.getFullPathName().quoted() + " " + c.arguments);
+        int status = 0;
+
+        if (c.run == Run::toTheEnd)
+        {
+            status = rig.runToTheEnd();
+        }
+        else
+        {
+            ASSERT_TRUE (rig.update.start());
+            const auto fiftyEach = [&]
+            { return rig.ports.service.sentTo (0).size() >= 50 && rig.ports.service.sentTo (1).size() >= 50; };
+            const auto ended = [&] { return rig.quit.requests > 0; };
+            ASSERT_TRUE (pumpMessagesUntil (c.run == Run::stopAfterFiftyMessages ? std::function<bool()> (fiftyEach)
+                                                                                 : std::function<bool()> (ended),
+                                            60000));
+
+            if (c.run == Run::recordFolderRemoved)
+                ASSERT_TRUE (goneFolder.deleteRecursively());
+            else
+                rig.update.interrupt (c.run == Run::stopOnceCompleted ? SIGTERM : terminalClosed);
+
+            status = rig.update.finish();
+        }
+
+        EXPECT_EQ (status, c.status);
+
+        const auto lines = withoutRecordLine (rig.report.lines());
+        ASSERT_GE (lines.size(), c.lastLines.size()) << lines.joinIntoString ("\n");
+
+        for (int i = 0; i < c.lastLines.size(); ++i)
+        {
+            const auto& expected = c.lastLines[i];
+            const auto& line = lines[lines.size() - c.lastLines.size() + i];
+
+            if (expected.endsWith ("..."))
+                EXPECT_TRUE (line.startsWith (expected.dropLastCharacters (3))) << line;
+            else
+                EXPECT_EQ (line, expected);
+        }
+
+        if (c.result.isEmpty())
+        {
+            EXPECT_FALSE (record.exists());
+            continue;
+        }
+
+        const auto json = juce::JSON::parse (record);
+        ASSERT_TRUE (json.isObject()) << record.loadFileAsString();
+        EXPECT_EQ (json["result"].toString(), c.result);
+        EXPECT_EQ ((int) json["exitStatus"], c.status);
+        EXPECT_EQ (json["interruptedBy"].toString(), c.interruptedBy);
+        EXPECT_EQ (json["signalAfterCompletion"].toString(), c.signalAfterCompletion);
+        EXPECT_EQ (json["image"].isObject(), c.imageInRecord) << record.loadFileAsString();
+
+        if (c.imageInRecord)
+        {
+            EXPECT_EQ (json["image"]["source"].toString(), "built-in");
+        }
+
+        const auto* problems = json["problems"].getArray();
+        ASSERT_NE (problems, nullptr);
+        EXPECT_EQ (problems->size(), c.problem.isEmpty() ? 0 : 1);
+
+        if (!c.problem.isEmpty() && !problems->isEmpty())
+        {
+            EXPECT_EQ ((*problems)[0].toString(), c.problem);
+        }
+    }
+}
+
+TEST (HeadlessUpdate, EachMessageLeavesFromTheImagesOwnBytesNotFromACopy)
+{
+    // A copy of each message would need as much memory again as the largest message, which a
+    // process held to a memory limit may not have.
+    HeadlessRig rig ("--autoupdate --outputid 1");
+    ASSERT_EQ (rig.runToTheEnd(), 0);
+
+    OrbelundFirmwareClass image;
+    const auto* expected = image.getCodePtr();
+    const auto sent = rig.ports.service.sentTo (0);
+    ASSERT_EQ (sent.size(), 297u);
+
+    for (const auto& message : sent)
+    {
+        ASSERT_EQ (message.source, expected);
+        expected += message.bytes.size();
+    }
 }
