@@ -17,7 +17,7 @@ TEST (MainWindow, ASendThatOutlastsTheClosesWaitIsCountedInTheRecord)
             juce::Thread::sleep (6500); // a send held up past the close's 5 s
     };
 
-    MainWindow window ("--autoupdate --outputid 1");
+    MainWindow window (readArguments ({ "--autoupdate", "--outputid", "1" }));
     ASSERT_TRUE (pumpMessagesUntil ([&] { return sends.load() >= 10; }, 30000));
     window.closeButtonPressed(); // gives up waiting with the tenth send still under way
 
