@@ -13,8 +13,11 @@ failures=0
 
 while IFS= read -r arguments; do
     # shellcheck disable=SC2086 # the arguments are words
-    errors="$(env -u DISPLAY -u BRELLOMAT_VIRTUAL_MIDI "$wineRun" "$app" $arguments 2>&1 >/dev/null)"
+    # The limit is the harness's own: a program that waits forever fails its case rather than
+    # holding up the run (ctest's time-out ends the script, not Wine's processes).
+    errors="$(env -u DISPLAY -u BRELLOMAT_VIRTUAL_MIDI timeout --kill-after=10 300 "$wineRun" "$app" $arguments 2>&1 >/dev/null)"
     status=$?
+    errors="${errors//$'\r'/}" # a Windows program's text streams end their lines with CR LF
 
     if [ "$status" -ne 1 ] || ! grep -Eqx "$expected" <<<"$errors"; then
         echo "FAILED: Brellomat.exe $arguments: status $status, standard error:"
