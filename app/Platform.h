@@ -7,7 +7,7 @@
 
 /** Why no window can be shown, or empty when one can. On Linux windows need an X display
     that DISPLAY names and that accepts a connection (JUCE would try ":0.0" without DISPLAY,
-    and end in a crash without a server); on Windows there always is a display. */
+    and end in a crash without a server); on Windows runApplication has checked it already. */
 juce::String whyNoDisplay();
 
 /** Opens /dev/null on any of the standard streams' descriptors (0, 1, 2) that is closed, so
@@ -25,7 +25,9 @@ void useTheParentsConsole();
 
 /** Runs the JUCE application that JUCEApplicationBase::createInstance makes, to its end, and
     returns its exit status. JUCE takes the arguments from argv on Linux; on Windows it reads
-    them from the process's command line, in UTF-16, itself. */
+    them from the process's command line, in UTF-16, itself. On Windows JUCE's messages need
+    a window even without one on screen: where the process can make none (Wine without an X
+    display) it says so on standard error and returns 1 without starting the application. */
 int runApplication (int argc, char* argv[]);
 
 /** Whether the stream is a terminal: someone reads it as it comes, and a line can be drawn

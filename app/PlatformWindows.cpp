@@ -6,6 +6,7 @@
 #include <io.h>
 #include <windows.h>
 
+// runApplication has made sure that a window can be made before anything asks.
 juce::String whyNoDisplay()
 {
     return {};
@@ -40,8 +41,45 @@ void useTheParentsConsole()
         std::freopen ("CONOUT$", "w", stderr);
 }
 
+namespace
+{
+/** Why this process can make no window, or empty when it can. JUCE's message loop runs
+    through a hidden window of its own and goes on without it: a message posted from another
+    thread (a timer's, the upload's) is then lost, every later one waits behind it and the
+    application never ends, and the main window crashes as it opens. Wine without an X
+    display makes no window at all. */
+juce::String whyNoWindowCanBeMade()
+{
+    const auto instance = GetModuleHandleW (nullptr);
+    WNDCLASSEXW windowClass {};
+    windowClass.cbSize = sizeof (windowClass);
+    windowClass.lpfnWndProc = DefWindowProcW;
+    windowClass.hInstance = instance;
+    windowClass.lpszClassName = L"BrellomatWindowCheck";
+
+    if (RegisterClassExW (&windowClass) == 0)
+        return "RegisterClassEx: error " + juce::String ((int) GetLastError());
+
+    const auto window = CreateWindowW (windowClass.lpszClassName, L"", 0, 0, 0, 0, 0, nullptr, nullptr, instance, nullptr);
+    const auto error = GetLastError();
+
+    if (window != nullptr)
+        DestroyWindow (window);
+
+    UnregisterClassW (windowClass.lpszClassName, instance);
+    return window != nullptr ? juce::String() : "CreateWindow: error " + juce::String ((int) error);
+}
+} // namespace
+
 int runApplication (int, char*[])
 {
+    if (const auto why = whyNoWindowCanBeMade(); why.isNotEmpty())
+    {
+        std::fprintf (stderr, "Brellomat: no display: no window can be made, not even the hidden one it runs on "
+                              "(%s); nothing done\n", why.toRawUTF8());
+        return 1;
+    }
+
     return juce::JUCEApplicationBase::main();
 }
 

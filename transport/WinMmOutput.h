@@ -7,6 +7,7 @@
     driver to finish a SysEx without a limit, which never comes on an unplugged device. */
 namespace WinMmOutput
 {
-/** Opens the output that JUCE lists as this device. */
+/** Opens the output that JUCE lists as this device, and only that device: winmm opens by
+    number, and a device plugged in or out meanwhile gives the number to another. */
 std::unique_ptr<MidiOutputPort> open (const juce::MidiDeviceInfo& device, juce::String& whyNot);
 } // namespace WinMmOutput
