@@ -73,6 +73,13 @@ int main (int argc, char* argv[])
     const auto outputWasOpen = keepStandardStreamsOpen();
     useTheParentsConsole();
 
+    // Refused before anything reads them: neither an option nor a path can be guessed at.
+    if (const auto position = firstArgumentNotText (argc, argv); position != 0)
+    {
+        std::fprintf (stderr, "Brellomat: error: argument %d is not UTF-8 text; nothing started\n", position);
+        return 1;
+    }
+
     juce::StringArray arguments;
 
     for (int i = 1; i < argc; ++i)

@@ -30,6 +30,12 @@ void useTheParentsConsole();
     display) it says so on standard error and returns 1 without starting the application. */
 int runApplication (int argc, char* argv[]);
 
+/** The position (1, 2, ...) of the first argument that JUCE cannot take as text, or 0. On
+    Linux each argument must be UTF-8: JUCE reads its bytes as such and, on a sequence that
+    is cut or malformed, reads past the argument's end. On Windows JUCE takes the arguments
+    in UTF-16 from the system, which are always text. */
+int firstArgumentNotText (int argc, char* argv[]);
+
 /** Whether the stream is a terminal: someone reads it as it comes, and a line can be drawn
     again in place. */
 bool isTerminal (std::FILE* stream);

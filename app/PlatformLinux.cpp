@@ -2,10 +2,13 @@
 
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <limits>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -73,6 +76,15 @@ void useTheParentsConsole() {}
 int runApplication (int argc, char* argv[])
 {
     return juce::JUCEApplicationBase::main (argc, const_cast<const char**> (argv));
+}
+
+int firstArgumentNotText (int argc, char* argv[])
+{
+    for (int i = 1; i < argc; ++i)
+        if (!juce::CharPointer_UTF8::isValidString (argv[i], (int) std::min<size_t> (std::strlen (argv[i]), std::numeric_limits<int>::max())))
+            return i;
+
+    return 0;
 }
 
 bool isTerminal (std::FILE* stream)

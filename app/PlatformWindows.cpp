@@ -83,6 +83,11 @@ int runApplication (int, char*[])
     return juce::JUCEApplicationBase::main();
 }
 
+int firstArgumentNotText (int, char*[])
+{
+    return 0;
+}
+
 bool isTerminal (std::FILE* stream)
 {
     return _isatty (_fileno (stream)) != 0;

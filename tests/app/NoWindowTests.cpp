@@ -140,6 +140,22 @@ TEST (NoWindow, ErrorBeforeSendingEndsWithStatus1AndSendsNothing)
     }
 }
 
+// An argument that is not UTF-8 (a byte cut from its sequence, a stray byte of another
+// encoding) is refused before anything reads it: JUCE would read past its end.
+TEST (NoWindow, AnArgumentThatIsNotTextStartsNothing)
+{
+    const std::string notText[] = { "\xc3", "ab\xe2\x82", "\xff", "\xf4\x90\x80\x80" };
+
+    for (const auto& word : notText)
+    {
+        AppRun run ({ "--autoupdate", "--outputid", "1", "--file", word }, noDisplay);
+
+        EXPECT_EQ (run.app.waitForExit (30000), std::optional<int> (1));
+        EXPECT_EQ (run.app.standardError(), "Brellomat: error: argument 5 is not UTF-8 text; nothing started\n");
+        expectNothingSent (run);
+    }
+}
+
 TEST (NoWindow, UploadThatCannotGoOnEndsWithStatus1AndSaysWhy)
 {
     // A refused image: a data byte of 0x80 or above. Nothing of it is sent.
