@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -280,16 +281,17 @@ void update (UsbPedal& pedal, const Run& run, size_t number, size_t runs)
     const TempFolder files;
     const auto file = files.file ("usb.syx");
 
+    // Before --file, whose path is the rest of the line.
+    const auto record = files.file ("record.json");
+
+    if (run.expect == Expect::stopsOnSignal)
+        arguments.insert (arguments.end(), { "--report", record.getFullPathName().toStdString() });
+
     if (fromFile)
     {
         ASSERT_TRUE (file.replaceWithData (image.data(), image.size()));
         arguments.insert (arguments.end(), { "--file", file.getFullPathName().toStdString() });
     }
-
-    const auto record = files.file ("record.json");
-
-    if (run.expect == Expect::stopsOnSignal)
-        arguments.insert (arguments.end(), { "--report", record.getFullPathName().toStdString() });
 
     const auto overruns = bridgeOverruns();
     const auto started = std::chrono::steady_clock::now();
@@ -359,11 +361,20 @@ void update (UsbPedal& pedal, const Run& run, size_t number, size_t runs)
 
         case Expect::stopsOnSignal:
         {
-            ASSERT_TRUE (
-                waitUntil ([&] { return pedal.messages().size() == 1 && pedal.unfinishedBytes() > 0; }, 600000))
-                << "the second message was never seen on its way: " << whatCame (pedal, sent, overruns) << "\n"
-                << app.standardError();
-            app.signal (run.stopSignal);
+            // Sent by the pedal's reading thread the moment the second message has begun to arrive.
+            std::atomic<bool> signalled { false };
+            pedal.whileMessageComes (1,
+                                     [&]
+                                     {
+                                         app.signal (run.stopSignal);
+                                         signalled = true;
+                                     });
+            const auto sentMidMessage =
+                waitUntil ([&] { return signalled.load() || app.waitForExit (0).has_value(); }, 600000) && signalled;
+            pedal.whileMessageComes (0, {});
+            ASSERT_TRUE (sentMidMessage) << "the second message was never seen on its way: "
+                                         << whatCame (pedal, sent, overruns) << "\n"
+                                         << app.standardError();
             status = app.waitForExit (600000);
             settle (pedal);
             const auto came = whatCame (pedal, sent, overruns);
