@@ -72,6 +72,14 @@ private:
 };
 } // namespace
 
+JuceMidiService::JuceMidiService()
+{
+#if JUCE_LINUX
+    // Made once, before anything of the process calls into libasound.
+    AlsaCardOutput::keepLibraryErrorsOffStandardError();
+#endif
+}
+
 juce::Array<juce::MidiDeviceInfo> JuceMidiService::getOutputDevices()
 {
     const std::lock_guard<std::mutex> guard (sequencerLock());

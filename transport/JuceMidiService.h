@@ -9,6 +9,8 @@
 class JuceMidiService : public MidiService
 {
 public:
+    JuceMidiService();
+
     juce::Array<juce::MidiDeviceInfo> getOutputDevices() override;
     juce::Array<juce::MidiDeviceInfo> getInputDevices() override;
     std::unique_ptr<MidiOutputPort> openOutput (const juce::MidiDeviceInfo& device, juce::String& whyNot) override;

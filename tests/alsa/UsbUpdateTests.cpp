@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -31,16 +32,16 @@ namespace
 enum class Expect
 {
     completes, ///< every message whole and in order; the app exits 0 by itself
-    /** That, or a visible failure: without a window "Update failed" and status 1 by itself, in
-        the window the app left open (SIGINT gives 1); the pedal got only whole messages of
-        the image, in order. Never status 0 after a loss. */
-    wholeOrFailsVisibly,
     /** The cable pulled after unplugAfter whole messages: without a window "Update failed"
         and status 1 by itself, in the window the app left open (SIGINT gives 1); the pedal
         got the image's first messages, whole. */
     stopsWhenUnplugged,
     /** Another program holds the port: status 1 with a line that says so, nothing sent. */
-    refusedAsInUse
+    refusedAsInUse,
+    /** Without a window, stopSignal comes while the image's second message is on its way to
+        the pedal: that message arrives whole and nothing after it; status 128 + the signal,
+        and the last line and the record say the update was interrupted after 2 messages. */
+    stopsOnSignal
 };
 
 struct Run
@@ -50,6 +51,7 @@ struct Run
     Expect expect = Expect::completes;
     int unplugAfter = 0; ///< with stopsWhenUnplugged
     bool portHeld = false; ///< another program's client is connected to the pedal's port meanwhile
+    int stopSignal = 0; ///< with stopsOnSignal
 };
 
 struct UsbCase
@@ -58,14 +60,18 @@ struct UsbCase
     std::vector<Run> runs; ///< one after the other on the same pedal, plugged in again after an unplugging
 };
 
-// The card's raw MIDI buffer holds 4,096 bytes: files with messages around and well above it.
+// The card's raw MIDI buffer holds 4,096 bytes: files with messages around and well above it,
+// which the app writes to the card's raw MIDI device, waiting for room: every one arrives.
 const UsbCase usbCases[] = {
     { "BuiltInImageInTheWindow", { { Form::window, {} } } },
-    { "LargeMessagesWithoutADisplay",
-      { { Form::noDisplay, { 2000, 3000, 4000, 5000, 9 }, Expect::wholeOrFailsVisibly } } },
-    { "LargerMessagesInTheWindow", { { Form::window, { 1000, 4096, 16000, 30000, 9 }, Expect::wholeOrFailsVisibly } } },
-    { "MixedMessagesWithoutADisplay",
-      { { Form::noDisplay, { 9, 160, 4095, 300, 6000, 9, 4097, 160, 20000, 12 }, Expect::wholeOrFailsVisibly } } },
+    { "LargeMessagesWithoutADisplay", { { Form::noDisplay, { 2000, 3000, 4000, 5000, 9 } } } },
+    { "LargerMessagesInTheWindow", { { Form::window, { 1000, 4096, 16000, 30000, 9 } } } },
+    { "MixedMessagesWithoutADisplay", { { Form::noDisplay, { 9, 160, 4095, 300, 6000, 9, 4097, 160, 20000, 12 } } } },
+    // A stop signal while a message of many times the card's buffer is on its way.
+    { "SigtermMidMessageWithoutADisplay",
+      { { Form::noDisplay, { 9, 30000, 9, 30000, 9 }, Expect::stopsOnSignal, 0, false, SIGTERM } } },
+    { "SigintMidMessageWithoutADisplay",
+      { { Form::noDisplay, { 9, 30000, 9, 30000, 9 }, Expect::stopsOnSignal, 0, false, SIGINT } } },
     { "UnpluggedMidUpdateInTheWindowThenAgain",
       { { Form::window, {}, Expect::stopsWhenUnplugged, 40 }, { Form::window, {} } } },
     { "UnpluggedMidUpdateWithoutADisplayThenAgain",
@@ -112,27 +118,6 @@ void settle (const UsbPedal& pedal)
         quiet = now == last ? quiet + 100 : 0;
         last = now;
     }
-}
-
-/** Empty when each message received is one of the image's, whole, in the image's order
-    (some may be missing); else what is wrong. */
-std::string wholeMessagesOfTheImage (const std::vector<Pedal::Message>& received, const Messages& sent)
-{
-    size_t next = 0;
-
-    for (size_t i = 0; i < received.size(); ++i)
-    {
-        while (next < sent.size() && sent[next] != received[i].bytes)
-            ++next;
-
-        if (next == sent.size())
-            return "message " + std::to_string (i) + " received (" + std::to_string (received[i].bytes.size()) +
-                   " bytes) is none of the image's that follow the ones before it";
-
-        ++next;
-    }
-
-    return {};
 }
 
 std::string lengthList (const std::vector<size_t>& lengths)
@@ -203,6 +188,11 @@ std::string deviceGaps (const std::vector<Pedal::Message>& received)
     std::snprintf (text, sizeof (text), "%zu gaps at the device: min %.1f ms, median %.1f ms, max %.1f ms", gaps.size(),
                    gaps.front(), gaps[gaps.size() / 2], gaps.back());
     return text;
+}
+
+std::string signalName (int signal)
+{
+    return signal == SIGTERM ? "SIGTERM" : signal == SIGINT ? "SIGINT" : signal == SIGHUP ? "SIGHUP" : "?";
 }
 
 /** The first line of the text that contains the words, or "". */
@@ -291,6 +281,12 @@ void update (UsbPedal& pedal, const Run& run, size_t number, size_t runs)
     const TempFolder files;
     const auto file = files.file ("usb.syx");
 
+    // Before --file, whose path is the rest of the line.
+    const auto record = files.file ("record.json");
+
+    if (run.expect == Expect::stopsOnSignal)
+        arguments.insert (arguments.end(), { "--report", record.getFullPathName().toStdString() });
+
     if (fromFile)
     {
         ASSERT_TRUE (file.replaceWithData (image.data(), image.size()));
@@ -319,74 +315,6 @@ void update (UsbPedal& pedal, const Run& run, size_t number, size_t runs)
             {
                 EXPECT_NE (app.standardError().find ("Update completed"), std::string::npos) << app.standardError();
             }
-            break;
-        }
-
-        case Expect::wholeOrFailsVisibly:
-        {
-            if (windowless)
-            {
-                status = app.waitForExit (600000);
-            }
-            else
-            {
-                // A window whose update failed stays open: once nothing has reached the pedal for
-                // a minute (the longest pause here is 10 s), or for three from the start (the
-                // window is slow to come in the guest), the update is over one way or the other.
-                auto lastChange = std::chrono::steady_clock::now();
-                auto last = std::make_pair (pedal.messages().size(), pedal.unfinishedBytes());
-
-                while (!(status = app.waitForExit (1000)))
-                {
-                    const auto now = std::make_pair (pedal.messages().size(), pedal.unfinishedBytes());
-                    const auto clock = std::chrono::steady_clock::now();
-
-                    if (now != last)
-                        lastChange = clock;
-
-                    last = now;
-                    const auto quietFor =
-                        std::chrono::seconds (now == std::make_pair<size_t, size_t> (0, 0) ? 180 : 60);
-
-                    if (clock - lastChange > quietFor || clock - started > std::chrono::minutes (10))
-                        break;
-                }
-
-                if (!status)
-                {
-                    app.signal (SIGINT);
-                    EXPECT_EQ (app.waitForExit (120000), std::optional<int> (1)) << "after SIGINT";
-                }
-            }
-
-            settle (pedal);
-            const auto received = pedal.messages();
-            const auto came = whatCame (pedal, sent, overruns);
-
-            if (status == std::optional<int> (0))
-            {
-                // Completed: then every byte arrived.
-                expectReceived (received, sent, sent.size(), Pace::unchecked);
-                EXPECT_EQ (received.size(), sent.size()) << "status 0 after a loss: " << came;
-            }
-            else if (windowless)
-            {
-                EXPECT_EQ (status, std::optional<int> (1)) << came << "\n" << app.standardError();
-                EXPECT_NE (app.standardError().find ("Update failed"), std::string::npos)
-                    << "no visible failure: " << came << "\n"
-                    << app.standardError();
-            }
-            else
-            {
-                EXPECT_FALSE (status.has_value())
-                    << "the window quit by itself with status " << status.value_or (-1) << ": " << came << "\n"
-                    << app.standardError();
-            }
-
-            EXPECT_EQ (wholeMessagesOfTheImage (received, sent), "") << came;
-            EXPECT_EQ (pedal.unfinishedBytes(), 0u) << "a message cut: " << came;
-            std::cout << "[ usb      ] " << label << ": status "
-                      << (status ? std::to_string (*status) : "none (SIGINT)") << "; " << came << std::endl;
             break;
         }
 
@@ -430,6 +358,56 @@ void update (UsbPedal& pedal, const Run& run, size_t number, size_t runs)
             EXPECT_EQ (pedal.unfinishedBytes(), 0u);
             break;
         }
+
+        case Expect::stopsOnSignal:
+        {
+            // Sent by the pedal's reading thread the moment the second message has begun to arrive.
+            std::atomic<bool> signalled { false };
+            pedal.whileMessageComes (1,
+                                     [&]
+                                     {
+                                         app.signal (run.stopSignal);
+                                         signalled = true;
+                                     });
+            const auto sentMidMessage =
+                waitUntil ([&] { return signalled.load() || app.waitForExit (0).has_value(); }, 600000) && signalled;
+            pedal.whileMessageComes (0, {});
+            ASSERT_TRUE (sentMidMessage) << "the second message was never seen on its way: "
+                                         << whatCame (pedal, sent, overruns) << "\n"
+                                         << app.standardError();
+            status = app.waitForExit (600000);
+            settle (pedal);
+            const auto came = whatCame (pedal, sent, overruns);
+            EXPECT_EQ (status, std::optional<int> (128 + run.stopSignal)) << came << "\n" << app.standardError();
+
+            // The message on its way went out whole, and nothing after it.
+            EXPECT_EQ (pedal.messages().size(), 2u) << came;
+            expectReceived (pedal.messages(), sent, std::min<size_t> (pedal.messages().size(), 2), Pace::unchecked);
+            EXPECT_EQ (pedal.unfinishedBytes(), 0u) << came;
+
+            const auto interrupted = "interrupted by " + signalName (run.stopSignal) + " after 2 of " +
+                                     std::to_string (sent.size()) + " messages, each sent whole";
+            EXPECT_NE (lineWith (app.standardError(), interrupted), "") << app.standardError();
+
+            const auto json = juce::JSON::parse (record);
+            ASSERT_TRUE (json.isObject()) << record.loadFileAsString();
+            EXPECT_EQ (json["result"].toString(), "interrupted");
+            EXPECT_EQ (json["interruptedBy"].toString().toStdString(), signalName (run.stopSignal));
+            EXPECT_EQ ((int) json["exitStatus"], 128 + run.stopSignal);
+            const auto* pedals = json["pedals"].getArray();
+            ASSERT_TRUE (pedals != nullptr && pedals->size() == 1) << record.loadFileAsString();
+            EXPECT_EQ ((*pedals)[0]["result"].toString(), "interrupted");
+            EXPECT_EQ ((juce::int64) (*pedals)[0]["messagesSent"], 2);
+            EXPECT_EQ ((juce::int64) (*pedals)[0]["bytesSent"], (juce::int64) (sent[0].size() + sent[1].size()));
+            EXPECT_TRUE ((*pedals)[0]["reason"].toString().contains (interrupted)) << record.loadFileAsString();
+            break;
+        }
+    }
+
+    // libasound's own lines ("ALSA lib … failed") would wait for the reader of standard error.
+    if (!underWine)
+    {
+        EXPECT_EQ (lineWith (app.standardError(), "ALSA lib"), "") << app.standardError();
     }
 
     EXPECT_EQ (pedal.strayEvents(), 0) << whatCame (pedal, sent, overruns);
