@@ -22,7 +22,12 @@ if [ ! -f "$ready" ]; then
     exec {lock}>"$WINEPREFIX.lock"
     flock "$lock"
     if [ ! -f "$ready" ]; then
-        wineboot --init >/dev/null 2>&1
+        # Its output is kept and shown only when it fails: it is the only word on why.
+        if ! wineboot --init >"$WINEPREFIX.log" 2>&1; then
+            echo "wineboot --init failed for $WINEPREFIX:" >&2
+            tail -n 20 "$WINEPREFIX.log" >&2
+            exit 1
+        fi
         # JUCE asks DXGI for the displays and does not check that the factory was made; Wine
         # makes none when its OpenGL renderer cannot start (it failed now and then in the
         # emulated guest), and the program then crashes as its window opens. Wine's renderer
