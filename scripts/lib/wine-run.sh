@@ -13,6 +13,12 @@ export WINEDEBUG="${WINEDEBUG:--all}"
 # on a crashed test (it ends, and says so), and no PulseAudio: MIDI is ALSA's.
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=;winedbg.exe=d;winepulse.drv=d}"
 
+# Debian's Wine keeps its server's socket under XDG_RUNTIME_DIR when that is set; in the ALSA
+# rig's guest, which sets it for the Linux program's instance lock, wineboot then failed
+# without a word. Wine runs without it, as it always did there; the Windows program's own
+# lock does not use it.
+unset XDG_RUNTIME_DIR
+
 # Written last, once the prefix is whole.
 ready="$WINEPREFIX/.brellomat-ready"
 
