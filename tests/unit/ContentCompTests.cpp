@@ -436,7 +436,9 @@ TEST (UpdatePanel, PortThatGoesAwayTurnsTheButtonRedAndSaysWhatToDo)
         EXPECT_TRUE (log.alerts.empty());
 
         if (c.gone != Gone::duringTheUpload)
+        {
             EXPECT_TRUE (ports.service.sentTo (1).empty());
+        }
 
         probe.pickPort (3);
         EXPECT_TRUE (update.isEnabled());
