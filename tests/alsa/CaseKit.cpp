@@ -20,7 +20,7 @@ std::map<std::string, int> listedPorts (const Program& program)
     AppProcess lister ({ "--list-ports" }, {}, {}, program.launcher, program.binary);
     // Generous: Wine's first start in the emulated guest, with its device services looking at
     // the USB bus, has taken over two minutes on a busy machine.
-    EXPECT_EQ (lister.waitForExit (program.launcher.empty() ? 120000 : 600000), 0);
+    EXPECT_EQ (lister.waitForExit (patience), 0);
 
     std::map<std::string, int> ports;
     std::istringstream lines (lister.standardOutput());

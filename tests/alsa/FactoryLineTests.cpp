@@ -40,7 +40,7 @@ TEST (SequencerFactoryLine, TheBuiltInImageToEveryPedalOfTheRigAtOnce)
                     { { "DISPLAY", "" } });
 
     // Generous: the guest runs without hardware acceleration.
-    ASSERT_EQ (app.waitForExit (600000), 0) << app.standardError();
+    ASSERT_EQ (app.waitForExit (patience), 0) << app.standardError();
     EXPECT_NE (app.standardError().find ("Brellomat: 4 pedals: 4 completed"), std::string::npos) << app.standardError();
 
     // Each pedal got the whole image, message by message; the card's pedals, whose times are

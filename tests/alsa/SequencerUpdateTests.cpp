@@ -153,7 +153,7 @@ TEST_P (SequencerUpdate, ReachesOnlyThePedalAskedFor)
     {
         case Outcome::completes:
             // Generous: the guest runs without hardware acceleration.
-            ASSERT_EQ (app.waitForExit (600000), 0) << app.standardError();
+            ASSERT_EQ (app.waitForExit (patience), 0) << app.standardError();
             expectReceived (pedals[(size_t) c.target]->messages(), sent, sent.size(), pace);
 
             if (c.form == Form::noDisplay)
@@ -166,12 +166,13 @@ TEST_P (SequencerUpdate, ReachesOnlyThePedalAskedFor)
         {
             ASSERT_NE (unpluggable, nullptr);
             auto& pedal = *unpluggable;
-            ASSERT_TRUE (waitUntil ([&] { return pedal.isUnplugged(); }, 600000)) << app.standardError();
+            ASSERT_TRUE (waitUntil ([&] { return pedal.isUnplugged(); })) << app.standardError();
             // Had the upload gone on without the pedal, it would have completed and quit well
-            // within this time; the app must stay open instead.
+            // within this time; the app must stay open instead. Timed, as staying open has
+            // no end to wait for: a slow machine can only let a fault through here.
             EXPECT_FALSE (app.waitForExit (30000)) << "the app quit by itself after the pedal went";
             app.signal (SIGINT);
-            EXPECT_EQ (app.waitForExit (120000), 1);
+            EXPECT_EQ (app.waitForExit (patience), 1);
 
             // A message already on its way as the port went may still have arrived; the app
             // looks for the pedal before each message and after the last pause.
@@ -183,12 +184,13 @@ TEST_P (SequencerUpdate, ReachesOnlyThePedalAskedFor)
 
         case Outcome::noDevice:
             ASSERT_TRUE (waitUntil (
-                [&] { return app.standardError().find ("Please select an output device:") != std::string::npos; },
-                120000))
+                [&] { return app.standardError().find ("Please select an output device:") != std::string::npos; }))
                 << app.standardError();
+            // Timed, as staying open has no end to wait for: a slow machine can only let a
+            // fault through here.
             EXPECT_FALSE (app.waitForExit (5000)) << "the app quit by itself without a pedal";
             app.signal (SIGINT);
-            EXPECT_EQ (app.waitForExit (120000), 1);
+            EXPECT_EQ (app.waitForExit (patience), 1);
             break;
     }
 
@@ -310,7 +312,7 @@ TEST_P (PortChangeBeforeTheChoice, FirmwareGoesToThePortOfThatNameOrNowhere)
     const auto chosenId = before.at (c.chosen);
 
     AppProcess app ({}, { { "BRELLOMAT_ALERTS", "stderr" } });
-    const auto window = waitForMainWindow (app, 120000);
+    const auto window = waitForMainWindow (app);
     ASSERT_FALSE (window.empty());
 
     for (const auto& name : c.unplugged)
@@ -329,7 +331,7 @@ TEST_P (PortChangeBeforeTheChoice, FirmwareGoesToThePortOfThatNameOrNowhere)
                runCommand ("ps -eo pcpu,etime,args --sort=-pcpu | head -n 6") + "\n" + app.standardError();
     };
     const auto pickAndOpen = [&] (int port)
-    { return pickOutputPort (window, port) && waitUntil ([&] { return updateButtonIsGreen (window); }, 60000); };
+    { return pickOutputPort (window, port) && waitUntil ([&] { return updateButtonIsGreen (window); }); };
 
     const auto anySent = [&]
     {
@@ -353,10 +355,10 @@ TEST_P (PortChangeBeforeTheChoice, FirmwareGoesToThePortOfThatNameOrNowhere)
         // The app has handled the pick once it has handled a later click, the help button's;
         // the button is drawn again as the help window leaves it, in the colour it has then.
         ASSERT_TRUE (pressHelpButton (window));
-        const auto help = waitForWindowNamed ("^Firmware Update Help$", true, 60000);
+        const auto help = waitForWindowNamed ("^Firmware Update Help$", true);
         ASSERT_FALSE (help.empty()) << screen();
         ASSERT_TRUE (pressHelpCloseButton (help));
-        ASSERT_TRUE (waitUntil ([] { return windowsNamed ("^Firmware Update Help$", true).empty(); }, 60000));
+        ASSERT_TRUE (waitUntil ([] { return windowsNamed ("^Firmware Update Help$", true).empty(); }));
         EXPECT_FALSE (updateButtonIsGreen (window)) << "a port opened\n" << screen();
         ASSERT_TRUE (pressUpdateButton (window));
 
@@ -377,7 +379,7 @@ TEST_P (PortChangeBeforeTheChoice, FirmwareGoesToThePortOfThatNameOrNowhere)
         return counts;
     };
 
-    ASSERT_TRUE (waitUntil ([&] { return reached->messages().size() >= sent.size(); }, 600000))
+    ASSERT_TRUE (waitUntil ([&] { return reached->messages().size() >= sent.size(); }))
         << receivedCounts() << app.standardError();
     expectReceived (reached->messages(), sent, sent.size(), Pace::unchecked);
 
@@ -393,7 +395,7 @@ TEST_P (PortChangeBeforeTheChoice, FirmwareGoesToThePortOfThatNameOrNowhere)
 
     EXPECT_EQ (app.standardError().find ("alert"), std::string::npos) << app.standardError();
     pressCloseButton (window);
-    EXPECT_EQ (app.waitForExit (120000), std::optional<int> (0))
+    EXPECT_EQ (app.waitForExit (patience), std::optional<int> (0))
         << (isViewable (window) ? "the window stayed; " : "the window went; ") << app.state();
 }
 

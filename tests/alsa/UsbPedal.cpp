@@ -260,7 +260,7 @@ bool UsbPedal::plugIn()
     stopReading();
 
     // The host's card and port of the last plugging go in their own time.
-    if (!waitUntil ([this] { return !hostPort() && snd_card_get_index (gadgetCardId) < 0; }, 120000))
+    if (!waitUntil ([this] { return !hostPort() && snd_card_get_index (gadgetCardId) < 0; }))
     {
         fail ("the host's port or the gadget's card from before are still there");
         return false;
@@ -280,8 +280,7 @@ bool UsbPedal::plugIn()
             const auto device = std::string ("hw:") + gadgetCardId + ",0";
             return snd_card_get_index (gadgetCardId) >= 0 &&
                    snd_rawmidi_open (&midi, nullptr, device.c_str(), SND_RAWMIDI_NONBLOCK) >= 0;
-        },
-        60000);
+        });
 
     if (!opened)
     {
@@ -312,7 +311,7 @@ bool UsbPedal::plugIn()
     reader = std::thread ([this] { run(); });
 
     // Enumeration on the host: the USB audio driver's card, then the bridge's port.
-    if (!waitUntil ([this] { return hostPort().has_value(); }, 120000))
+    if (!waitUntil ([this] { return hostPort().has_value(); }))
     {
         fail ("plugged in, but the host's port \"" + portName() + "\" did not come");
         return false;
@@ -331,7 +330,7 @@ bool UsbPedal::unplug()
         unplugged = true;
     }
 
-    if (!waitUntil ([this] { return !hostPort(); }, 120000))
+    if (!waitUntil ([this] { return !hostPort(); }))
     {
         fail ("unplugged, but the host's port \"" + portName() + "\" stayed");
         return false;

@@ -253,7 +253,7 @@ void update (UsbPedal& pedal, const Run& run, size_t number, size_t runs)
         ASSERT_TRUE (port.has_value());
         holder = std::make_unique<PortSubscriber> ("Another program", *port);
         ASSERT_TRUE (holder->isConnected()) << "no connection to " << pedal.portName();
-        ASSERT_TRUE (waitUntil ([&] { return pedal.hostOutputIsOpen(); }, 30000))
+        ASSERT_TRUE (waitUntil ([&] { return pedal.hostOutputIsOpen(); }))
             << "the bridge does not hold the card's raw MIDI output";
     }
 
@@ -304,7 +304,7 @@ void update (UsbPedal& pedal, const Run& run, size_t number, size_t runs)
         case Expect::completes:
         {
             // Generous: the guest runs without hardware acceleration.
-            status = app.waitForExit (600000);
+            status = app.waitForExit (patience);
             settle (pedal);
             ASSERT_EQ (status, std::optional<int> (0)) << whatCame (pedal, sent, overruns) << "\n"
                                                        << app.standardError();
@@ -320,21 +320,22 @@ void update (UsbPedal& pedal, const Run& run, size_t number, size_t runs)
 
         case Expect::stopsWhenUnplugged:
         {
-            ASSERT_TRUE (waitUntil ([&] { return pedal.isUnplugged(); }, 600000)) << app.standardError();
+            ASSERT_TRUE (waitUntil ([&] { return pedal.isUnplugged(); })) << app.standardError();
 
             if (windowless)
             {
-                status = app.waitForExit (120000);
+                status = app.waitForExit (patience);
                 EXPECT_EQ (status, std::optional<int> (1)) << app.standardError();
                 EXPECT_NE (app.standardError().find ("Update failed"), std::string::npos) << app.standardError();
             }
             else
             {
                 // Had the upload gone on without the pedal, it would have completed and quit well
-                // within this time; the app must stay open instead.
+                // within this time; the app must stay open instead. Timed, as staying open has
+                // no end to wait for: a slow machine can only let a fault through here.
                 EXPECT_FALSE (app.waitForExit (15000)) << "the app quit by itself after the pedal went";
                 app.signal (SIGINT);
-                EXPECT_EQ (app.waitForExit (120000), std::optional<int> (1));
+                EXPECT_EQ (app.waitForExit (patience), std::optional<int> (1));
             }
 
             // What came before the cable went out; a message the app sent while it was being
@@ -347,7 +348,7 @@ void update (UsbPedal& pedal, const Run& run, size_t number, size_t runs)
 
         case Expect::refusedAsInUse:
         {
-            status = app.waitForExit (120000);
+            status = app.waitForExit (patience);
             settle (pedal);
             EXPECT_EQ (status, std::optional<int> (1)) << whatCame (pedal, sent, overruns) << "\n"
                                                        << app.standardError();
@@ -370,12 +371,12 @@ void update (UsbPedal& pedal, const Run& run, size_t number, size_t runs)
                                          signalled = true;
                                      });
             const auto sentMidMessage =
-                waitUntil ([&] { return signalled.load() || app.waitForExit (0).has_value(); }, 600000) && signalled;
+                waitUntil ([&] { return signalled.load() || app.waitForExit (0).has_value(); }) && signalled;
             pedal.whileMessageComes (0, {});
             ASSERT_TRUE (sentMidMessage) << "the second message was never seen on its way: "
                                          << whatCame (pedal, sent, overruns) << "\n"
                                          << app.standardError();
-            status = app.waitForExit (600000);
+            status = app.waitForExit (patience);
             settle (pedal);
             const auto came = whatCame (pedal, sent, overruns);
             EXPECT_EQ (status, std::optional<int> (128 + run.stopSignal)) << came << "\n" << app.standardError();

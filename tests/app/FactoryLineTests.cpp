@@ -139,7 +139,7 @@ TEST (FactoryLine, ThreePedalsOneUnpluggedMidUpdateTheOthersComplete)
     ASSERT_TRUE (waitUntil ([&] { return run.capture.messagesOf (2).size() >= 20; })) << run.app.state();
     ASSERT_TRUE (unplugFile.replaceWithText ("2\n"));
 
-    ASSERT_EQ (run.app.waitForExit (120000), std::optional<int> (1)) << run.app.standardError();
+    ASSERT_EQ (run.app.waitForExit (patience), std::optional<int> (1)) << run.app.standardError();
     const auto image = builtInImage();
 
     // The other two, byte for byte, each paced on its own.
@@ -205,7 +205,7 @@ TEST (FactoryLine, OutputAllNamesEveryPortThatHoldsTheText)
         SCOPED_TRACE (std::string (c.text) + " among " + std::to_string (c.ports) + " ports");
         AppRun run ({ "--autoupdate", "--output-all", c.text },
                     { { "DISPLAY", "" }, { "BRELLOMAT_VIRTUAL_MIDI", std::to_string (c.ports) } });
-        const auto status = run.app.waitForExit (120000);
+        const auto status = run.app.waitForExit (patience);
         ASSERT_TRUE (status.has_value()) << "did not end";
         EXPECT_EQ (*status, c.pedals.empty() ? 1 : 0) << run.app.standardError();
 
@@ -303,7 +303,7 @@ TEST (FactoryLine, APortNamedTwiceIsOnePedalSaidOnce)
         arguments.insert (arguments.begin(), "--autoupdate");
         AppRun run (arguments, noDisplay);
 
-        ASSERT_EQ (run.app.waitForExit (120000), std::optional<int> (0)) << run.app.standardError();
+        ASSERT_EQ (run.app.waitForExit (patience), std::optional<int> (0)) << run.app.standardError();
 
         for (int port = 1; port <= 3; ++port)
         {
@@ -372,7 +372,7 @@ TEST (FactoryLine, StopSignalStopsEveryPedalAfterItsMessageInProgress)
             << run.app.state();
         run.app.signal (c.signalNumber);
 
-        EXPECT_EQ (run.app.waitForExit (30000), std::optional<int> (128 + c.signalNumber)) << run.app.standardError();
+        EXPECT_EQ (run.app.waitForExit (patience), std::optional<int> (128 + c.signalNumber)) << run.app.standardError();
 
         const auto lines = linesOf (run.app.standardError());
         const auto json = readRecord (record);
@@ -418,7 +418,7 @@ TEST (FactoryLine, TheRecordOfAFileSentToTwoPedals)
     AppRun run ({ "--autoupdate", "--outputid", "3", "--outputid", "1", "--report",
                   record.getFullPathName().toStdString(), "--file", file.path() },
                 noDisplay);
-    ASSERT_EQ (run.app.waitForExit (120000), std::optional<int> (0)) << run.app.standardError();
+    ASSERT_EQ (run.app.waitForExit (patience), std::optional<int> (0)) << run.app.standardError();
 
     for (const int port : { 1, 3 })
     {
@@ -511,7 +511,7 @@ TEST (FactoryLine, AReportThatCannotBeWrittenStopsTheStart)
             AppRun run (withFirmwareFile ({ "--autoupdate", "--output-all", "virtual", "--report",
                                             c.file.getFullPathName().toStdString() }),
                         noDisplay, {}, launcherHeldToFilePermissions());
-            EXPECT_EQ (run.app.waitForExit (30000), std::optional<int> (1));
+            EXPECT_EQ (run.app.waitForExit (patience), std::optional<int> (1));
             const auto lines = linesOf (run.app.standardError());
             ASSERT_EQ (lines.size(), 2) << run.app.standardError();
             EXPECT_TRUE (lines[0].startsWith ("Brellomat: error: " + problem)) << lines[0];
@@ -530,12 +530,11 @@ TEST (FactoryLine, AReportThatCannotBeWrittenStopsTheStart)
             const auto window = run.window();
             ASSERT_FALSE (window.empty());
             EXPECT_TRUE (waitUntil (
-                [&] { return run.app.standardError().find ("alert\tWarningIcon\t\t" + problem.toStdString()) != std::string::npos; },
-                10000))
+                [&] { return run.app.standardError().find ("alert\tWarningIcon\t\t" + problem.toStdString()) != std::string::npos; }))
                 << run.app.standardError();
 
             pressCloseButton (window);
-            EXPECT_EQ (run.app.waitForExit (15000), std::optional<int> (1));
+            EXPECT_EQ (run.app.waitForExit (patience), std::optional<int> (1));
 
             for (int port = 1; port <= 3; ++port)
                 EXPECT_FALSE (run.capture.hasFile (port)) << "port " << port;
@@ -557,7 +556,7 @@ TEST (FactoryLine, ARecordOnStandardOutputGoesDownThePipe)
 
     AppRun run ({ "--autoupdate", "--outputid", "2", "--report", "/dev/stdout" }, noDisplay, {}, {}, setup);
     close (pipeEnds[1]);
-    const auto status = run.app.waitForExit (120000);
+    const auto status = run.app.waitForExit (patience);
 
     std::string piped;
     char buffer[4096];
@@ -620,7 +619,7 @@ TEST (FactoryLine, TheWindowKeepsARecordOfItsUpdate)
                 run.app.signal (c.signalNumber);
         }
 
-        ASSERT_EQ (run.app.waitForExit (120000), std::optional<int> (c.status)) << run.app.standardError();
+        ASSERT_EQ (run.app.waitForExit (patience), std::optional<int> (c.status)) << run.app.standardError();
 
         const auto json = readRecord (record);
         expectRecordOfTheRun (json, image, "window", c.status, c.result);
@@ -639,7 +638,7 @@ TEST (FactoryLine, OnATerminalEachPedalHasALineDrawnAgainInPlace)
     PseudoTerminal terminal (80);
     AppRun run ({ "--autoupdate", "--output-all", "virtual" }, noDisplay, terminal.path());
 
-    ASSERT_EQ (run.app.waitForExit (120000), std::optional<int> (0));
+    ASSERT_EQ (run.app.waitForExit (patience), std::optional<int> (0));
     ASSERT_TRUE (waitUntil ([&] { return juce::String (terminal.received()).contains ("3 pedals: 3 completed"); }))
         << terminal.received();
 

@@ -23,7 +23,7 @@ TEST (KeyboardUpdate, KeysAloneFromTheOpenedWindowToTheCompletedUpdateAndTheHelp
         << "the main window never had the input focus; " << visibleWindows();
 
     const auto ringOn = [&] (const std::string& widget)
-    { return waitUntil ([&] { return showsFocusRing (window, widget); }, 10000); };
+    { return waitUntil ([&] { return showsFocusRing (window, widget); }); };
 
     // The first Tab reaches the port selector, whose arrow keys pick from its list:
     // "(Disconnected)", then port 1, then port 2.
@@ -37,7 +37,7 @@ TEST (KeyboardUpdate, KeysAloneFromTheOpenedWindowToTheCompletedUpdateAndTheHelp
     pressKeys ("Tab");
     ASSERT_TRUE (ringOn ("update"));
     pressKeys ("space");
-    ASSERT_TRUE (waitUntil ([&] { return capture.messagesOf (2).size() == 297; }, 120000))
+    ASSERT_TRUE (waitUntil ([&] { return capture.messagesOf (2).size() == 297; }))
         << capture.messagesOf (2).size() << " messages sent to port 2; " << app.standardError();
     EXPECT_TRUE (sameMessages (capture.messagesOf (2), builtInImage()));
     EXPECT_FALSE (capture.hasFile (1));
@@ -51,13 +51,13 @@ TEST (KeyboardUpdate, KeysAloneFromTheOpenedWindowToTheCompletedUpdateAndTheHelp
     pressKeys ("Tab");
     ASSERT_TRUE (ringOn ("help"));
     pressKeys ("Return");
-    ASSERT_FALSE (waitForWindowNamed ("^Firmware Update Help$", true, 10000).empty()) << "Return did not show help";
+    ASSERT_FALSE (waitForWindowNamed ("^Firmware Update Help$", true).empty()) << "Return did not show help";
     pressKeys ("Escape");
-    EXPECT_TRUE (waitUntil ([] { return windowsNamed ("^Firmware Update Help$", true).empty(); }, 10000))
+    EXPECT_TRUE (waitUntil ([] { return windowsNamed ("^Firmware Update Help$", true).empty(); }))
         << "Escape did not hide the help window";
     EXPECT_TRUE (ringOn ("help"));
 
     EXPECT_EQ (app.standardError().find ("alert"), std::string::npos) << app.standardError();
     pressCloseButton (window);
-    EXPECT_EQ (app.waitForExit (15000), std::optional<int> (0));
+    EXPECT_EQ (app.waitForExit (patience), std::optional<int> (0));
 }

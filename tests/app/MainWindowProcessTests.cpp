@@ -18,13 +18,13 @@ TEST (MainWindowProcess, ShowsTitledFixedWindowAsSingleInstance)
 
     // A second start ends at once without a window; with --autoupdate it sent nothing: 1.
     AppProcess second ({});
-    const auto secondStatus = second.waitForExit (15000);
+    const auto secondStatus = second.waitForExit (patience);
     ASSERT_TRUE (secondStatus.has_value()) << "a second instance kept running";
     EXPECT_EQ (*secondStatus, 0);
     EXPECT_EQ (second.standardError(), "Brellomat: another Brellomat is running for this user\n");
 
     AppProcess third ({ "--autoupdate" });
-    const auto thirdStatus = third.waitForExit (15000);
+    const auto thirdStatus = third.waitForExit (patience);
     ASSERT_TRUE (thirdStatus.has_value()) << "a second instance kept running";
     EXPECT_EQ (*thirdStatus, 1);
     EXPECT_EQ (third.standardError(), "Brellomat: another Brellomat is running for this user; nothing sent\n");
@@ -32,7 +32,7 @@ TEST (MainWindowProcess, ShowsTitledFixedWindowAsSingleInstance)
     EXPECT_TRUE (first.isRunning());
 
     pressCloseButton (window);
-    const auto firstStatus = first.waitForExit (15000);
+    const auto firstStatus = first.waitForExit (patience);
     ASSERT_TRUE (firstStatus.has_value()) << "the close button did not end the application";
     EXPECT_EQ (*firstStatus, 0);
     EXPECT_TRUE (windowsNamed ("^" + title + "$").empty());

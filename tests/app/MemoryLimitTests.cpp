@@ -45,7 +45,7 @@ TEST (MemoryLimit, FileLargerThanTheMemoryRaisesTheCouldNotBeReadAlertInsteadOfA
     {
         SCOPED_TRACE (c.name);
         AppRun run (c.arguments, c.environment, {}, { "prlimit", "--as=" + std::to_string (1 << 30) });
-        const auto status = run.app.waitForExit (120000);
+        const auto status = run.app.waitForExit (patience);
 
         ASSERT_TRUE (status.has_value()) << "still running";
         EXPECT_EQ (*status, c.status) << run.app.standardError();

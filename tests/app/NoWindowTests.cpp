@@ -54,7 +54,7 @@ TEST (NoWindow, SendsTheWholeImageWithALogOfItsProgressAndExits0)
     {
         SCOPED_TRACE (c.arguments.back());
         AppRun run (c.arguments, c.environment);
-        const auto status = run.app.waitForExit (120000);
+        const auto status = run.app.waitForExit (patience);
 
         ASSERT_TRUE (status.has_value()) << "did not end after the update";
         EXPECT_EQ (*status, 0) << run.app.standardError();
@@ -131,7 +131,7 @@ TEST (NoWindow, ErrorBeforeSendingEndsWithStatus1AndSendsNothing)
         arguments.insert (arguments.begin(), "--autoupdate");
         AppRun run (arguments, noDisplay);
 
-        EXPECT_EQ (run.app.waitForExit (30000), std::optional<int> (1));
+        EXPECT_EQ (run.app.waitForExit (patience), std::optional<int> (1));
         const auto lines = linesOf (run.app.standardError());
         ASSERT_EQ (lines.size(), 2) << run.app.standardError();
         EXPECT_TRUE (lines[0].startsWith ("Brellomat: error: " + c.error)) << lines[0];
@@ -150,7 +150,7 @@ TEST (NoWindow, AnArgumentThatIsNotTextStartsNothing)
     {
         AppRun run ({ "--autoupdate", "--outputid", "1", "--file", word }, noDisplay);
 
-        EXPECT_EQ (run.app.waitForExit (30000), std::optional<int> (1));
+        EXPECT_EQ (run.app.waitForExit (patience), std::optional<int> (1));
         EXPECT_EQ (run.app.standardError(), "Brellomat: error: argument 5 is not UTF-8 text; nothing started\n");
         expectNothingSent (run);
     }
@@ -164,7 +164,7 @@ TEST (NoWindow, UploadThatCannotGoOnEndsWithStatus1AndSaysWhy)
     FirmwareFile refused (bytes);
     AppRun refusedRun ({ "--autoupdate", "--file", refused.path() }, noDisplay);
 
-    EXPECT_EQ (refusedRun.app.waitForExit (30000), std::optional<int> (1));
+    EXPECT_EQ (refusedRun.app.waitForExit (patience), std::optional<int> (1));
     EXPECT_EQ (refusedRun.app.standardError(), "Brellomat: error: File " + refused.path() +
                                                    " cannot be sent: byte 20 is 0x9A inside the message that begins at "
                                                    "byte 9\nBrellomat: nothing sent\n");
@@ -179,7 +179,7 @@ TEST (NoWindow, UploadThatCannotGoOnEndsWithStatus1AndSaysWhy)
     ASSERT_TRUE (waitUntil ([&] { return run.capture.messagesOf (2).size() >= 20; }));
     ASSERT_TRUE (unplugFile.replaceWithText ("2\n"));
 
-    EXPECT_EQ (run.app.waitForExit (30000), std::optional<int> (1));
+    EXPECT_EQ (run.app.waitForExit (patience), std::optional<int> (1));
     const auto sent = run.capture.messagesOf (2);
     const auto image = builtInImage();
     ASSERT_LT (sent.size(), 297u);
@@ -219,7 +219,8 @@ TEST (NoWindow, StopSignalFinishesTheMessageInProgressAndExits128PlusItsNumber)
         ASSERT_TRUE (waitUntil ([&] { return run.capture.messagesOf (2).size() >= c.sentBefore; }));
         run.app.signal (c.signalNumber);
 
-        EXPECT_EQ (run.app.waitForExit (30000), std::optional<int> (128 + c.signalNumber)) << run.app.standardError();
+        EXPECT_EQ (run.app.waitForExit (patience), std::optional<int> (128 + c.signalNumber))
+            << run.app.standardError();
 
         const auto sent = run.capture.messagesOf (2);
         ASSERT_LT (sent.size(), splitMessages (c.image).size()) << "the upload was not stopped";
@@ -254,7 +255,7 @@ TEST (NoWindow, AStopSignalAroundTheEndGivesOneAnswerInTheStatusTheLastLineAndTh
         juce::Thread::sleep (delay);
         run.app.signal (SIGTERM);
 
-        const auto status = run.app.waitForExit (30000);
+        const auto status = run.app.waitForExit (patience);
         ASSERT_TRUE (status.has_value()) << run.app.state();
         const auto sent = run.capture.messagesOf (2);
 
@@ -293,7 +294,7 @@ TEST (NoWindow, StopSignalDuringTheStartEndsItBeforeAnythingIsSent)
         AppRun run ({ "--autoupdate", "--outputid", "2" }, noDisplay, {}, {}, setup);
         run.app.signal (signalNumber);
 
-        EXPECT_EQ (run.app.waitForExit (30000), std::optional<int> (128 + signalNumber)) << run.app.standardError();
+        EXPECT_EQ (run.app.waitForExit (patience), std::optional<int> (128 + signalNumber)) << run.app.standardError();
         EXPECT_EQ (run.app.standardError(),
                    "Brellomat: interrupted by " + std::string (name) + " before anything was sent\n");
         expectNothingSent (run);
@@ -329,7 +330,7 @@ TEST (NoWindow, WithoutAutoupdateThereIsNothingToDoAndItSaysSo)
         SCOPED_TRACE (c.line);
         AppRun run (c.arguments, c.environment);
 
-        EXPECT_EQ (run.app.waitForExit (30000), std::optional<int> (1)); // not 139, a crash
+        EXPECT_EQ (run.app.waitForExit (patience), std::optional<int> (1)); // not 139, a crash
         EXPECT_EQ (run.app.standardError(), c.line);
         expectNothingSent (run);
     }
@@ -340,7 +341,7 @@ TEST (NoWindow, OnATerminalOneLineIsDrawnAgainInPlace)
     PseudoTerminal terminal;
     AppRun run ({ "--autoupdate", "--output", "Virtual Out 2" }, noDisplay, terminal.path());
 
-    ASSERT_EQ (run.app.waitForExit (120000), std::optional<int> (0));
+    ASSERT_EQ (run.app.waitForExit (patience), std::optional<int> (0));
     EXPECT_TRUE (sameMessages (run.capture.messagesOf (2), builtInImage()));
 
     // Every state of the line begins with a carriage return; the terminal writes CR LF for a
@@ -402,10 +403,10 @@ TEST (NoWindow, AStandardErrorThatTakesNothingNeverHoldsTheUpdateUp)
         if (c.readFrom > 0)
         {
             ASSERT_TRUE (waitUntil ([&] { return run.capture.messagesOf (2).size() >= c.readFrom; }));
-            received = standardError.readAtLeast (filler, 30000);
+            received = standardError.readAtLeast (filler, patience);
         }
 
-        EXPECT_EQ (run.app.waitForExit (60000), std::optional<int> (c.status)) << "held up by its standard error";
+        EXPECT_EQ (run.app.waitForExit (patience), std::optional<int> (c.status)) << "held up by its standard error";
         const auto sent = run.capture.messagesOf (2);
 
         if (c.signalNumber == 0)
@@ -451,7 +452,7 @@ TEST (NoWindow, OnATerminalTheLineFitsItsWidth)
             terminal.setColumns (c.narrowedTo);
         }
 
-        ASSERT_EQ (run.app.waitForExit (120000), std::optional<int> (0)) << run.app.standardError();
+        ASSERT_EQ (run.app.waitForExit (patience), std::optional<int> (0)) << run.app.standardError();
         ASSERT_TRUE (waitUntil ([&] { return contains (terminal.received(), "Update completed"); }));
         const auto lines = juce::StringArray::fromTokens (juce::String (terminal.received()).trimEnd(), "\n", "");
         ASSERT_EQ (lines.size(), 3) << terminal.received();

@@ -131,7 +131,7 @@ TEST (OneInstancePerUser, AnotherAccountStartsWhileOneHoldsItsLockAndTheSameAcco
         if (c.anotherAccountRanBefore)
         {
             AccountRun before (root, { "--autoupdate", "--no-window", "--outputid", "3", "--file", quickFile.path() });
-            ASSERT_EQ (before.app.waitForExit (60000), std::optional<int> (0)) << before.app.state();
+            ASSERT_EQ (before.app.waitForExit (patience), std::optional<int> (0)) << before.app.state();
         }
 
         AccountRun holder (holdersAccount,
@@ -139,7 +139,7 @@ TEST (OneInstancePerUser, AnotherAccountStartsWhileOneHoldsItsLockAndTheSameAcco
         ASSERT_TRUE (waitUntil ([&] { return holder.capture.messagesOf (1).size() >= 2; })) << holder.app.state();
 
         AccountRun second (c.sameAccount ? holdersAccount : root, { "--autoupdate", "--no-window", "--outputid", "2" });
-        const auto status = second.app.waitForExit (120000);
+        const auto status = second.app.waitForExit (patience);
         ASSERT_TRUE (status.has_value()) << second.app.state();
 
         if (c.sameAccount)
@@ -159,7 +159,7 @@ TEST (OneInstancePerUser, AnotherAccountStartsWhileOneHoldsItsLockAndTheSameAcco
         // The holder held its lock all along, and ends as a stopped update does.
         EXPECT_TRUE (holder.app.isRunning()) << holder.app.state();
         holder.app.signal (SIGTERM);
-        EXPECT_EQ (holder.app.waitForExit (30000), std::optional<int> (128 + SIGTERM)) << holder.app.state();
+        EXPECT_EQ (holder.app.waitForExit (patience), std::optional<int> (128 + SIGTERM)) << holder.app.state();
         EXPECT_EQ (holder.capture.messagesOf (1).size(), 2u);
     }
 }
@@ -194,7 +194,7 @@ TEST (OneInstancePerUser, ALockFileThatCannotBeOpenedStopsTheStartWithAnError)
             environment.erase ("DISPLAY"); // the test's own
 
         AppProcess app (c.arguments, environment);
-        const auto status = app.waitForExit (30000);
+        const auto status = app.waitForExit (patience);
         ASSERT_TRUE (status.has_value()) << app.state();
 
         EXPECT_EQ (*status, 1);

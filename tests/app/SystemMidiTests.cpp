@@ -45,7 +45,7 @@ TEST (SystemMidi, EveryLineOnStandardErrorIsTheAppsOwn)
     {
         SCOPED_TRACE (c.what);
         AppProcess app (c.arguments, { { "DISPLAY", "" }, { "BRELLOMAT_VIRTUAL_MIDI", "" } });
-        ASSERT_EQ (app.waitForExit (15000), std::optional<int> (c.status)) << app.standardError();
+        ASSERT_EQ (app.waitForExit (patience), std::optional<int> (c.status)) << app.standardError();
         EXPECT_EQ (linesNotTheAppsOwn (app.standardError()), "") << app.standardError();
     }
 }

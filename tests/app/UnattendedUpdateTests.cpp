@@ -57,7 +57,7 @@ TEST (UnattendedUpdate, SendsTheBuiltInImageToTheChosenPortAtFullSpeedAndExits0)
     {
         SCOPED_TRACE ("port " + std::to_string (c.port));
         AppRun run (c.arguments);
-        const auto status = run.app.waitForExit (120000);
+        const auto status = run.app.waitForExit (patience);
 
         ASSERT_TRUE (status.has_value()) << "did not quit after the update";
         EXPECT_EQ (*status, 0) << run.app.standardError();
@@ -80,23 +80,24 @@ TEST (UnattendedUpdate, OutputIdWithoutAutoupdateSendsNothingAndKeepsRunning)
     ASSERT_FALSE (window.empty());
 
     // Left alone far longer than an update takes to start with --autoupdate (its first
-    // message goes out within a second of the window).
+    // message goes out within a second of the window). Timed, as nothing marks a start that
+    // never comes: a slow machine can only let a fault through here, never fail the app.
     juce::Thread::sleep (10000);
 
     // Port listing works while the application runs, without touching it.
     AppProcess list ({ "--list-ports" }, { { "BRELLOMAT_VIRTUAL_MIDI", "3" } });
-    ASSERT_EQ (list.waitForExit (15000), std::optional<int> (0));
+    ASSERT_EQ (list.waitForExit (patience), std::optional<int> (0));
     EXPECT_EQ (list.standardOutput(), "1\tVirtual Out 1\n2\tVirtual Out 2\n3\tVirtual Out 3\n");
 
     // So does the version.
     AppProcess version ({ "--version" });
-    ASSERT_EQ (version.waitForExit (15000), std::optional<int> (0));
+    ASSERT_EQ (version.waitForExit (patience), std::optional<int> (0));
     EXPECT_EQ (version.standardOutput(), versionAnswer);
 
     // Running until the user closes it, which it took as a press of its own close button;
     // nothing was sent in all that time.
     ASSERT_TRUE (pressCloseButton (window));
-    EXPECT_EQ (run.app.waitForExit (15000), std::optional<int> (0));
+    EXPECT_EQ (run.app.waitForExit (patience), std::optional<int> (0));
 
     for (int port = 1; port <= 3; ++port)
         EXPECT_FALSE (run.capture.hasFile (port));
@@ -122,7 +123,7 @@ TEST (UnattendedUpdate, PortWithoutEntryRaisesTheWarningAndKeepsRunning)
         ASSERT_TRUE (waitUntil ([&] { return run.app.standardError().find (warningAlert) != std::string::npos; }))
             << run.app.standardError();
         ASSERT_TRUE (pressCloseButton (window));
-        EXPECT_EQ (run.app.waitForExit (15000), std::optional<int> (1)); // nothing was sent
+        EXPECT_EQ (run.app.waitForExit (patience), std::optional<int> (1)); // nothing was sent
 
         for (int port = 1; port <= 3; ++port)
             EXPECT_FALSE (run.capture.hasFile (port));
@@ -169,7 +170,7 @@ TEST (UnattendedUpdate, CommandLineItCannotBeSureOfRaisesTheAlertAndStartsNothin
         // close is a press it received), with that one alert and nothing sent in all that time.
         ASSERT_TRUE (waitUntil ([&] { return !alertLines (run.app.standardError()).empty(); })) << run.app.state();
         ASSERT_TRUE (pressCloseButton (window));
-        EXPECT_EQ (run.app.waitForExit (15000), std::optional<int> (1)); // nothing was sent
+        EXPECT_EQ (run.app.waitForExit (patience), std::optional<int> (1)); // nothing was sent
         EXPECT_EQ (alertLines (run.app.standardError()), "alert\tWarningIcon\t\t" + c.message + "\n");
 
         for (int port = 1; port <= 3; ++port)
@@ -190,7 +191,7 @@ TEST (UnattendedUpdate, StopSignalWhileAStartAlertWaitsQuitsAndSendsNothing)
         ASSERT_FALSE (waitForWindowNamed ("^File missing.syx not found$", true).empty()) << run.app.state();
         run.app.signal (stopSignal);
 
-        EXPECT_EQ (run.app.waitForExit (30000), std::optional<int> (1)) << run.app.state();
+        EXPECT_EQ (run.app.waitForExit (patience), std::optional<int> (1)) << run.app.state();
 
         for (int port = 1; port <= 3; ++port)
         {
@@ -208,7 +209,7 @@ TEST (UnattendedUpdate, FileIsSentAtNormalPace)
     ASSERT_TRUE (file.replaceWithData (image.data(), image.size()));
 
     AppRun run ({ "--autoupdate", "--outputid", "2", "--file", file.getFullPathName().toStdString() });
-    const auto status = run.app.waitForExit (60000);
+    const auto status = run.app.waitForExit (patience);
 
     ASSERT_TRUE (status.has_value());
     EXPECT_EQ (*status, 0) << run.app.standardError();
@@ -264,7 +265,7 @@ TEST (UnattendedUpdate, FileNamedOnTheCommandLine)
         SCOPED_TRACE (c.path);
         // Run as root, the binary would read the locked file all the same.
         AppRun run ({ "--autoupdate", "--file", c.path.toStdString() }, {}, {}, launcherHeldToFilePermissions());
-        const auto status = run.app.waitForExit (120000);
+        const auto status = run.app.waitForExit (patience);
 
         ASSERT_TRUE (status.has_value()) << "did not quit after the update";
         EXPECT_EQ (*status, c.status) << run.app.standardError();
@@ -294,7 +295,7 @@ TEST (UnattendedUpdate, MissingFileRaisesTheNotFoundAlertAndKeepsTheBuiltInImage
     EXPECT_EQ (windowTitle (window), "\"Plinx version 1.1.01 - R353\"");
 
     pressCloseButton (window);
-    EXPECT_EQ (run.app.waitForExit (15000), std::optional<int> (0));
+    EXPECT_EQ (run.app.waitForExit (patience), std::optional<int> (0));
 }
 
 TEST (UnattendedUpdate, MalformedFileIsNotSentAndTheApplicationDoesNotExit0)
@@ -314,10 +315,11 @@ TEST (UnattendedUpdate, MalformedFileIsNotSentAndTheApplicationDoesNotExit0)
 
     // Left alone far longer than an update takes to start (its first message goes out within
     // a second of the window); it runs on until the user closes it (the close is a press it
-    // received), and sent nothing in all that time.
+    // received), and sent nothing in all that time. Timed, as nothing marks a start that
+    // never comes: a slow machine can only let a fault through here, never fail the app.
     juce::Thread::sleep (10000);
     ASSERT_TRUE (pressCloseButton (window));
-    EXPECT_EQ (run.app.waitForExit (15000), std::optional<int> (1));
+    EXPECT_EQ (run.app.waitForExit (patience), std::optional<int> (1));
 
     for (int port = 1; port <= 3; ++port)
         EXPECT_FALSE (run.capture.hasFile (port));
@@ -333,7 +335,7 @@ TEST (UnattendedUpdate, ClosingDuringTheUploadEndsWithStatus1)
     ASSERT_TRUE (waitUntil ([&] { return run.capture.messagesOf (1).size() >= 20; }));
     pressCloseButton (window);
 
-    EXPECT_EQ (run.app.waitForExit (15000), std::optional<int> (1));
+    EXPECT_EQ (run.app.waitForExit (patience), std::optional<int> (1));
     const auto sent = run.capture.messagesOf (1);
     EXPECT_LT (sent.size(), 297u);
     EXPECT_GE (sent.size(), 20u);
@@ -357,11 +359,11 @@ TEST (UnattendedUpdate, AStopSignalAroundTheEndGivesTheSameAnswerInTheStatusAndT
         const auto record = files.file ("run-" + juce::String (delay) + ".json");
         AppRun run ({ "--autoupdate", "--outputid", "1", "--report", record.getFullPathName().toStdString(), "--file",
                       file.getFullPathName().toStdString() });
-        ASSERT_TRUE (waitUntil ([&] { return run.capture.messagesOf (1).size() >= 3; }, 60000)) << run.app.state();
+        ASSERT_TRUE (waitUntil ([&] { return run.capture.messagesOf (1).size() >= 3; })) << run.app.state();
         juce::Thread::sleep (delay);
         run.app.signal (SIGTERM);
 
-        const auto status = run.app.waitForExit (30000);
+        const auto status = run.app.waitForExit (patience);
         ASSERT_TRUE (status.has_value()) << run.app.state();
         const auto sent = run.capture.messagesOf (1);
 
@@ -376,16 +378,16 @@ TEST (UnattendedUpdate, HelpVersionAndPortListWithoutADisplay)
     std::map<std::string, std::string> noDisplay { { "DISPLAY", "" }, { "BRELLOMAT_VIRTUAL_MIDI", "0" } };
 
     AppProcess help ({ "--help" }, noDisplay);
-    ASSERT_EQ (help.waitForExit (15000), std::optional<int> (0));
+    ASSERT_EQ (help.waitForExit (patience), std::optional<int> (0));
     EXPECT_NE (help.standardOutput().find ("--file <path>"), std::string::npos);
     EXPECT_NE (help.standardOutput().find ("--version"), std::string::npos);
 
     AppProcess version ({ "--version" }, noDisplay);
-    ASSERT_EQ (version.waitForExit (15000), std::optional<int> (0));
+    ASSERT_EQ (version.waitForExit (patience), std::optional<int> (0));
     EXPECT_EQ (version.standardOutput(), versionAnswer);
 
     AppProcess list ({ "--list-ports" }, noDisplay);
-    ASSERT_EQ (list.waitForExit (15000), std::optional<int> (0));
+    ASSERT_EQ (list.waitForExit (patience), std::optional<int> (0));
     EXPECT_EQ (list.standardOutput(), "No MIDI output ports.\n");
 }
 
@@ -405,7 +407,7 @@ TEST (UnattendedUpdate, InformationThatCannotBeWrittenEndsWithStatus1)
 
         for (auto* app : { &full, &closed })
         {
-            EXPECT_EQ (app->waitForExit (15000), std::optional<int> (1));
+            EXPECT_EQ (app->waitForExit (patience), std::optional<int> (1));
             EXPECT_EQ (app->standardError(), "Brellomat: standard output could not be written; the answer is lost\n");
         }
     }
@@ -417,11 +419,11 @@ TEST (UnattendedUpdate, PortListOnATerminalSaysHowToChooseOne)
     PseudoTerminal terminal;
     AppProcess list ({ "--list-ports" }, { { "DISPLAY", "" }, { "BRELLOMAT_VIRTUAL_MIDI", "2" } }, terminal.path());
 
-    ASSERT_EQ (list.waitForExit (15000), std::optional<int> (0));
+    ASSERT_EQ (list.waitForExit (patience), std::optional<int> (0));
     const std::string expected =
         "1\tVirtual Out 1\r\n2\tVirtual Out 2\r\n\r\n"
         "Update through one with: Brellomat --autoupdate --outputid <id>, or --output <name>\r\n";
-    EXPECT_TRUE (waitUntil ([&] { return terminal.received() == expected; }, 5000)) << terminal.received();
+    EXPECT_TRUE (waitUntil ([&] { return terminal.received() == expected; })) << terminal.received();
 }
 
 TEST (UnattendedUpdate, PortUnpluggedMidUploadIsNeverReportedAsSuccess)
@@ -439,26 +441,28 @@ TEST (UnattendedUpdate, PortUnpluggedMidUploadIsNeverReportedAsSuccess)
 
     // The upload stops and the application stays open for the user to read why, however
     // long: it does not quit as after a completed update. A pause of four times the whole
-    // update at full speed; then the close is a press the app received, and nothing more
-    // has gone out since the pause.
+    // update at full speed (timed, as staying open has no end to wait for: a slow machine
+    // can only let a fault through); then the close is a press the app received, and
+    // nothing more has gone out since the pause.
     EXPECT_FALSE (run.app.waitForExit (20000).has_value()) << run.app.standardError();
     const auto sent = run.capture.messagesOf (2);
     EXPECT_LT (sent.size(), 297u);
     EXPECT_TRUE (wholeMessagesFromTheStart (sent, builtInImage()));
 
     ASSERT_TRUE (pressCloseButton (window));
-    EXPECT_EQ (run.app.waitForExit (15000), std::optional<int> (1));
+    EXPECT_EQ (run.app.waitForExit (patience), std::optional<int> (1));
     EXPECT_EQ (run.capture.messagesOf (2).size(), sent.size());
 }
 
 TEST (UnattendedUpdate, CloseOrInterruptDuringALongPauseEndsCleanly)
 {
-    // A 40,000-byte message is followed by a pause of over 13 s: longer than the close
-    // button's wait for the upload thread, and than any wait that would end in killing it.
+    // The long message is followed by a pause of over an hour: longer than the close
+    // button's wait for the upload thread, than any wait that would end in killing it, and
+    // than the test waits for the exit, so that an app that ends did not wait it out.
     requireDisplay();
     TempFolder files;
     const auto file = files.folder.getChildFile ("large.syx");
-    const auto image = sysexImage ({ 9, 40000, 9 });
+    const auto image = sysexImage ({ 9, longPauseMessageLength, 9 });
     ASSERT_TRUE (file.replaceWithData (image.data(), image.size()));
 
     // A stop signal takes the close button's path: it never ends the process mid-message.
@@ -479,9 +483,9 @@ TEST (UnattendedUpdate, CloseOrInterruptDuringALongPauseEndsCleanly)
         else
             pressCloseButton (window);
 
-        EXPECT_EQ (run.app.waitForExit (15000), std::optional<int> (1)) << run.app.standardError();
+        EXPECT_EQ (run.app.waitForExit (patience), std::optional<int> (1)) << run.app.standardError();
         const auto sent = run.capture.messagesOf (1);
         ASSERT_EQ (sent.size(), 2u);
-        EXPECT_EQ (sent[1].bytes.size(), 40000u);
+        EXPECT_EQ (sent[1].bytes.size(), longPauseMessageLength);
     }
 }

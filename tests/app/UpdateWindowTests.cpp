@@ -23,7 +23,7 @@ TEST (UpdateWindow, PickPortTwoAndPressUpdate)
                                          { return capture.hasFile (1) || capture.hasFile (2) || capture.hasFile (3); }))
         << app.standardError();
 
-    ASSERT_TRUE (waitUntil ([&] { return capture.messagesOf (2).size() == 297; }, 120000)) << app.standardError();
+    ASSERT_TRUE (waitUntil ([&] { return capture.messagesOf (2).size() == 297; })) << app.standardError();
 
     EXPECT_TRUE (sameMessages (capture.messagesOf (2), builtInImage()));
     EXPECT_FALSE (capture.hasFile (1));
@@ -37,10 +37,10 @@ TEST (UpdateWindow, PickPortTwoAndPressUpdate)
     ASSERT_FALSE (help.empty());
     EXPECT_EQ (windowSize (help), "550x400");
     pressHelpCloseButton (help);
-    EXPECT_TRUE (waitUntil ([] { return windowsNamed ("^Firmware Update Help$", true).empty(); }, 10000));
+    EXPECT_TRUE (waitUntil ([] { return windowsNamed ("^Firmware Update Help$", true).empty(); }));
 
     pressCloseButton (window);
-    EXPECT_EQ (app.waitForExit (15000), std::optional<int> (0));
+    EXPECT_EQ (app.waitForExit (patience), std::optional<int> (0));
 }
 
 // The pedal pulled out while its port is chosen and the window waits: the button turns red
@@ -70,6 +70,6 @@ TEST (UpdateWindow, PortUnpluggedWhileChosenTurnsTheButtonRedAndAnotherPortTakes
     EXPECT_EQ (run.app.standardError().find ("alert"), std::string::npos) << run.app.standardError();
 
     pressCloseButton (window);
-    EXPECT_EQ (run.app.waitForExit (15000), std::optional<int> (0));
+    EXPECT_EQ (run.app.waitForExit (patience), std::optional<int> (0));
     EXPECT_FALSE (capture.hasFile (2));
 }

@@ -15,7 +15,7 @@ struct BlockRig
         pumpMessages();
     }
 
-    bool waitForBlocks (size_t count, int timeoutMilliseconds = 60000)
+    bool waitForBlocks (size_t count, int timeoutMilliseconds = patience)
     {
         return pumpMessagesUntil ([&] { return sent().size() >= count && protocol.getProgress() == 1.0; },
                                   timeoutMilliseconds);
@@ -56,7 +56,7 @@ TEST (BlockUpload, BuiltInImageGoesOutIn738Blocks)
     EXPECT_EQ (rig.protocol.getProgressText(), "");
 
     // Under autoupdate the quit request follows the exit request.
-    rig.protocol.stopThread (5000);
+    rig.protocol.stopThread (patience);
     EXPECT_EQ (quit.requests, 1);
 }
 

@@ -23,14 +23,14 @@ struct SysexRig
         };
     }
 
-    bool uploadToTheEnd (int timeoutMilliseconds = 60000)
+    bool uploadToTheEnd (int timeoutMilliseconds = patience)
     {
         counterAtStart = juce::Time::getMillisecondCounter();
         protocol.Upload();
         return waitForThreadEnd (timeoutMilliseconds);
     }
 
-    bool waitForThreadEnd (int timeoutMilliseconds = 60000)
+    bool waitForThreadEnd (int timeoutMilliseconds = patience)
     {
         return pumpMessagesUntil ([this] { return !protocol.isThreadRunning(); }, timeoutMilliseconds);
     }
@@ -421,23 +421,24 @@ TEST (SysexUploadConcurrency, EndsPromptlyWhereverItWaitsForTheMessageThread)
         // upload thread comes to its next request for the lock and waits there.
         juce::Thread::sleep (200);
         rig.protocol.signalThreadShouldExit();
-        EXPECT_TRUE (rig.protocol.waitForThreadToExit (5000));
+        EXPECT_TRUE (rig.protocol.waitForThreadToExit (patience));
         EXPECT_EQ (rig.sent().size(), stopAfter);
     }
 }
 
 TEST (SysexUploadConcurrency, ExitRequestEndsALongPauseAtOnce)
 {
-    // 30,000 bytes are followed by a pause of 10 s, longer than the close button waits.
-    BytesImage image (sysexImage ({ 9, 30000, 9 }));
+    // A pause far longer than the test waits: a thread that ends in that time can only
+    // have been woken by the exit request.
+    BytesImage image (sysexImage ({ 9, longPauseMessageLength, 9 }));
     SysexRig rig (image);
 
     rig.protocol.Upload();
     ASSERT_TRUE (pumpMessagesUntil ([&] { return rig.sent().size() == 2; }));
     rig.protocol.signalThreadShouldExit();
 
-    EXPECT_TRUE (rig.protocol.waitForThreadToExit (5000));
-    EXPECT_EQ (lengthsOf (rig.sent()), (std::vector<size_t> { 9, 30000 }));
+    EXPECT_TRUE (rig.protocol.waitForThreadToExit (patience));
+    EXPECT_EQ (lengthsOf (rig.sent()), (std::vector<size_t> { 9, longPauseMessageLength }));
     EXPECT_EQ (rig.protocol.getProgressText(), "Uploading firmware");
     EXPECT_FALSE (rig.protocol.hasCompleted());
 }
@@ -480,6 +481,6 @@ TEST (SysexUploadConcurrency, EndsWhileTheMessageThreadWaitsForIt)
         // What the main window's close button does: the thread must end before the wait
         // runs out, although it may be waiting for this very thread's lock.
         rig.protocol.signalThreadShouldExit();
-        EXPECT_TRUE (rig.protocol.waitForThreadToExit (5000)) << "attempt " << attempt;
+        EXPECT_TRUE (rig.protocol.waitForThreadToExit (patience)) << "attempt " << attempt;
     }
 }

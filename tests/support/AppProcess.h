@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Patience.h"
+
 #include <functional>
 #include <map>
 #include <optional>
@@ -74,10 +76,10 @@ private:
 std::vector<std::string> launcherHeldToFilePermissions();
 
 /** Polls the condition until it holds or the time runs out; its last value. */
-bool waitUntil (const std::function<bool()>& condition, int timeoutMilliseconds = 30000);
+bool waitUntil (const std::function<bool()>& condition, int timeoutMilliseconds = patience);
 
 /** Runs a shell command and returns its standard output, trimmed. */
 std::string runCommand (const std::string& command);
 
 /** Polls a shell command until its output is not empty or the time runs out. */
-std::string waitForCommandOutput (const std::string& command, int timeoutMilliseconds = 15000);
+std::string waitForCommandOutput (const std::string& command, int timeoutMilliseconds = patience);

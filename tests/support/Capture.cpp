@@ -15,9 +15,22 @@ std::vector<CaptureFolder::Message> CaptureFolder::messagesOf (int port) const
             continue; // a line still being written
 
         Message message { fields[0].getLargeIntValue(), {} };
+        message.bytes.reserve ((size_t) juce::jmax (0, fields[1].getIntValue()));
 
-        for (const auto& hex : juce::StringArray::fromTokens (fields[2], " ", ""))
-            message.bytes.push_back ((juce::uint8) hex.getHexValue32());
+        // Read in place: a message of megabytes would make millions of strings as tokens.
+        for (auto hex = fields[2].getCharPointer(); !hex.isEmpty();)
+        {
+            unsigned int value = 0;
+
+            for (; !hex.isEmpty() && *hex != ' '; ++hex)
+                if (const auto digit = juce::CharacterFunctions::getHexDigitValue (*hex); digit >= 0)
+                    value = (value << 4) | (unsigned int) digit;
+
+            message.bytes.push_back ((juce::uint8) value);
+
+            while (!hex.isEmpty() && *hex == ' ')
+                ++hex;
+        }
 
         if ((int) message.bytes.size() == fields[1].getIntValue())
             messages.push_back (std::move (message));

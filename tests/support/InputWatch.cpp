@@ -1,5 +1,7 @@
 #include "InputWatch.h"
 
+#include "Patience.h"
+
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -146,7 +148,7 @@ InputWatch::InputWatch (const std::string& window)
 
     std::unique_lock<std::mutex> guard (r.lock);
 
-    if (!r.changed.wait_for (guard, std::chrono::seconds (30), [&r] { return r.started; }))
+    if (!r.changed.wait_for (guard, std::chrono::milliseconds (patience), [&r] { return r.started; }))
         ADD_FAILURE() << "the X server did not start recording";
 }
 

@@ -50,7 +50,7 @@ MapWatch::MapWatch()
 {
     // Asked again for a while: a server that is resetting (its last client just left)
     // refuses connections until it is done.
-    waitUntil ([this] { return (events->display = XOpenDisplay (nullptr)) != nullptr; }, 10000);
+    waitUntil ([this] { return (events->display = XOpenDisplay (nullptr)) != nullptr; });
 
     if (events->display == nullptr)
     {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Patience.h"
+
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 #include <vector>
@@ -10,6 +12,13 @@ inline juce::int64 pauseLimitMs (size_t messageLength, bool fullSpeed)
 {
     return fullSpeed ? 15 : (juce::int64) messageLength / 3 + 10;
 }
+
+/** The length of a message whose pause (over 80 minutes) outlasts any wait of a test many
+    times over: until it ends nothing more can go out, so a check that nothing more did, or
+    that a stop ended the pause, is certain rather than timed. The test process and the app
+    each hold a few copies of its 15 MB at most. */
+constexpr size_t longPauseMessageLength = 15000000;
+static_assert (longPauseMessageLength / 3 > 8 * (size_t) patience);
 
 /** The shortest gap in real time from a message's send to the next send, in microseconds:
     its whole pause limit. The stamps are read during each send, before it returns, and the

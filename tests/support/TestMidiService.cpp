@@ -1,5 +1,7 @@
 #include "TestMidiService.h"
 
+#include "Patience.h"
+
 #include <deque>
 
 namespace
@@ -89,7 +91,7 @@ public:
         }
 
         notify();
-        delivered.wait (10000);
+        delivered.wait (patience);
     }
 
 private:

@@ -171,7 +171,7 @@ bool pressCloseButton (const std::string& window)
     if (!clickUntilReceived (window, "close_button"))
         return false;
 
-    if (waitUntil ([&] { return !isViewable (window); }, 60000))
+    if (waitUntil ([&] { return !isViewable (window); }))
         return true;
 
     ADD_FAILURE() << "the app received the press on its close button and its window stayed";
@@ -189,7 +189,7 @@ bool pressUpdateButtonUntil (const std::string& window, const std::function<bool
     if (!pressUpdateButton (window))
         return false;
 
-    if (waitUntil (started, 60000))
+    if (waitUntil (started))
         return true;
 
     ADD_FAILURE() << "the app received the press on its update button and the update did not start";
@@ -217,7 +217,7 @@ bool pickOutputPort (const std::string& window, int port)
 
     std::string list;
 
-    if (!waitUntil ([&] { return !(list = menu()).empty(); }, 60000))
+    if (!waitUntil ([&] { return !(list = menu()).empty(); }))
     {
         ADD_FAILURE() << "the app received the click on its port selector and showed no list";
         return false;
@@ -236,7 +236,7 @@ bool pickOutputPort (const std::string& window, int port)
         return false;
     }
 
-    if (waitUntil ([&] { return menu().empty(); }, 60000))
+    if (waitUntil ([&] { return menu().empty(); }))
         return true;
 
     ADD_FAILURE() << "the list received the click on port " << port << " and stayed open";

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Patience.h"
+
 #include <functional>
 #include <string>
 
@@ -18,7 +20,8 @@ int windowCount (const std::string& pattern);
 
 /** The first window whose title matches the pattern, once there is one; empty when none came
     within the time. */
-std::string waitForWindowNamed (const std::string& pattern, bool onlyVisible = false, int timeoutMilliseconds = 30000);
+std::string waitForWindowNamed (const std::string& pattern, bool onlyVisible = false,
+                                int timeoutMilliseconds = patience);
 
 /** The first window of the process whose title names a version (the main window); empty
     while there is none. */
@@ -27,7 +30,7 @@ std::string mainWindowOf (int processId);
 /** The main window of the app once it shows, found by its process: a window of a run before
     may not have gone from the display yet. Empty, failing the running test with the app's
     state, when the app ended or the time ran out without one. */
-std::string waitForMainWindow (AppProcess& app, int timeoutMilliseconds = 30000);
+std::string waitForMainWindow (AppProcess& app, int timeoutMilliseconds = patience);
 
 /** The window's title as xprop prints it: in double quotes. */
 std::string windowTitle (const std::string& window);

@@ -25,7 +25,7 @@ WindowManager::WindowManager (bool waitUntilReady)
                                             std::map<std::string, std::string> {}, std::string(),
                                             std::vector<std::string> {}, path);
 
-    if (waitUntilReady && !waitUntil ([this] { return isRunning() || !openbox->isRunning(); }, 30000))
+    if (waitUntilReady && !waitUntil ([this] { return isRunning() || !openbox->isRunning(); }))
         ADD_FAILURE() << "openbox did not take the screen; it " << openbox->state();
     else if (waitUntilReady && !openbox->isRunning())
         ADD_FAILURE() << "openbox ended: it " << openbox->state();

@@ -156,7 +156,7 @@ TEST (UpdatePanel, PressRunsTheUploadToUpdateCompleted)
     ASSERT_TRUE (pumpMessagesUntil ([&] { return !update.isEnabled(); }));
     EXPECT_TRUE (probe.panel->protocol->isThreadRunning());
 
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return uploadEnded (probe); }, 60000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return uploadEnded (probe); }));
     pumpMessages();
 
     EXPECT_EQ (probe.statusLabel().getText(), "Update progress: Update completed");
@@ -201,7 +201,7 @@ TEST (UpdatePanel, ACompletedUpdateIsShownOnlyWhileAPortIsOpen)
         probe.panel->firmware->setFullSpeed (1);
         probe.pickPort (2);
         probe.panel->buttonClicked (&probe.button ("update"));
-        ASSERT_TRUE (pumpMessagesUntil ([&] { return uploadEnded (probe); }, 60000));
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return uploadEnded (probe); }));
         pumpMessages();
         ASSERT_EQ (probe.statusLabel().getText(), completed);
 
@@ -243,7 +243,7 @@ TEST (UpdatePanel, PressAndPortChangeDuringAnUpload)
     probe.panel->buttonClicked (&update);
     EXPECT_FALSE (update.isEnabled());
 
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return uploadEnded (probe); }, 60000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return uploadEnded (probe); }));
     pumpMessages();
     const auto sent = ports.service.sentTo (0);
     ASSERT_EQ (sent.size(), 297u);
@@ -333,7 +333,7 @@ TEST (UpdatePanel, SelectorStaysDisabledForEveryMessage)
 
     probe.panel->buttonClicked (&probe.button ("update"));
     ASSERT_TRUE (probe.panel->protocol->isThreadRunning());
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return uploadEnded (probe); }, 60000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return uploadEnded (probe); }));
     pumpMessages();
 
     EXPECT_EQ (enabledAtSend, (std::vector<bool> { false, false, false }));
@@ -351,7 +351,7 @@ TEST (UpdatePanel, PortRefusingDuringTheUploadSaysSoUntilAnotherIsPicked)
     probe.panel->buttonClicked (&probe.button ("update"));
     ASSERT_TRUE (pumpMessagesUntil ([&] { return ports.service.sentTo (1).size() >= 20; }));
     ports.service.refuseSends (1, "Input/output error");
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return uploadEnded (probe); }, 60000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return uploadEnded (probe); }));
     pumpMessages();
 
     const auto sent = ports.service.sentTo (1).size();
@@ -422,7 +422,7 @@ TEST (UpdatePanel, PortThatGoesAwayTurnsTheButtonRedAndSaysWhatToDo)
                 update.triggerClick();
                 ASSERT_TRUE (pumpMessagesUntil ([&] { return ports.service.sentTo (1).size() >= 20; }));
                 ports.service.unplugOutput (1);
-                ASSERT_TRUE (pumpMessagesUntil ([&] { return uploadEnded (probe); }, 60000));
+                ASSERT_TRUE (pumpMessagesUntil ([&] { return uploadEnded (probe); }));
                 pumpMessages();
                 break;
         }
@@ -481,7 +481,7 @@ TEST (UpdatePanel, BarAndButtonWaitForTheLastMessage)
     EXPECT_NE (barEnd(), bar.findColour (juce::ProgressBar::foregroundColourId));
 
     lastSendReleased.signal();
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return uploadEnded (probe); }, 60000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return uploadEnded (probe); }));
     pumpMessages();
 
     EXPECT_EQ (probe.statusLabel().getText(), "Update progress: Update completed");
@@ -520,7 +520,7 @@ TEST (UpdatePanel, ProgressBarLooksAtItsValueOnlyWhileAnUploadMoves)
         if (c.portLost)
             ports.service.unplugOutput (0);
 
-        ASSERT_TRUE (pumpMessagesUntil ([&] { return uploadEnded (probe); }, 60000));
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return uploadEnded (probe); }));
         pumpMessages();
         EXPECT_FALSE (barTimer.isTimerRunning());
 

@@ -1,4 +1,5 @@
 #include "firmware/OrbelundFirmwareClass.h"
+#include "support/Patience.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -117,7 +118,7 @@ TEST (BuiltInImage, EmbeddedBytesEqualTheFileAndItsGenerator)
     const auto regenerated = temp.file ("regenerated.syx");
     juce::ChildProcess generator;
     ASSERT_TRUE (generator.start (juce::StringArray { BRELLOMAT_IMAGE_GENERATOR, regenerated.getFullPathName() }));
-    ASSERT_TRUE (generator.waitForProcessToFinish (30000));
+    ASSERT_TRUE (generator.waitForProcessToFinish (patience));
     ASSERT_EQ (generator.getExitCode(), 0u);
     EXPECT_EQ (readFile (regenerated), embedded);
 }

@@ -46,7 +46,7 @@ struct HeadlessRig
         if (!update.start())
             return update.finish();
 
-        EXPECT_TRUE (pumpMessagesUntil ([this] { return quit.requests > 0; }, 60000));
+        EXPECT_TRUE (pumpMessagesUntil ([this] { return quit.requests > 0; }));
         return update.finish();
     }
 
@@ -212,8 +212,7 @@ TEST (HeadlessUpdate, AnInterruptionStopsEveryPedalAfterItsMessageInProgress)
                     return false;
 
             return true;
-        },
-        60000));
+        }));
 
     rig.update.interrupt (2); // SIGINT
     EXPECT_EQ (rig.update.finish(), 128 + 2);
@@ -399,8 +398,7 @@ TEST (HeadlessUpdate, TheLastLinesTheStatusAndTheRecordSayHowTheRunEnded)
             { return rig.ports.service.sentTo (0).size() >= 50 && rig.ports.service.sentTo (1).size() >= 50; };
             const auto ended = [&] { return rig.quit.requests > 0; };
             ASSERT_TRUE (pumpMessagesUntil (c.run == Run::stopAfterFiftyMessages ? std::function<bool()> (fiftyEach)
-                                                                                 : std::function<bool()> (ended),
-                                            60000));
+                                                                                 : std::function<bool()> (ended)));
 
             if (c.run == Run::recordFolderRemoved)
                 ASSERT_TRUE (goneFolder.deleteRecursively());

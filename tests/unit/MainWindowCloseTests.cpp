@@ -18,7 +18,7 @@ TEST (MainWindow, ASendThatOutlastsTheClosesWaitIsCountedInTheRecord)
     };
 
     MainWindow window (readArguments ({ "--autoupdate", "--outputid", "1" }));
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return sends.load() >= 10; }, 30000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return sends.load() >= 10; }));
     window.closeButtonPressed(); // gives up waiting with the tenth send still under way
 
     UpdateRecord record;

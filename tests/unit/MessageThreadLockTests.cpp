@@ -67,7 +67,7 @@ TEST (MessageThreadLock, OneLockEnteredManyTimesKeepsTheMessageThreadOut)
     };
 
     juce::MessageManager::callAsync (keepBusy);
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return !worker.isThreadRunning(); }, 120000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return !worker.isThreadRunning(); }));
     pumpMessages();
 
     EXPECT_EQ (worker.made.load(), 3000);
@@ -88,10 +88,10 @@ TEST (MessageThreadLock, GivesUpWhenItsThreadIsAskedToExit)
     std::atomic<bool> busy { false };
     Worker worker (lock, 1, busy);
     worker.startThread();
-    ASSERT_TRUE (worker.entering.wait (10000));
+    ASSERT_TRUE (worker.entering.wait (patience));
 
     worker.signalThreadShouldExit();
-    ASSERT_TRUE (worker.waitForThreadToExit (10000));
+    ASSERT_TRUE (worker.waitForThreadToExit (patience));
     EXPECT_EQ (worker.made.load(), 0);
     EXPECT_EQ (worker.refused.load(), 1);
 

@@ -1,3 +1,4 @@
+#include "support/Patience.h"
 #include "support/VirtualPorts.h"
 #include "transport/MidiInterfaceClass.h"
 
@@ -60,10 +61,10 @@ TEST (TransportConcurrency, SwitchingPortsWhileSending)
     midi.openOutputDevice (1);
     const auto sentBeforeLastOpening = sender.sent.load();
 
-    for (int waited = 0; sender.sent <= sentBeforeLastOpening + 1 && waited < 10000; ++waited)
+    for (int waited = 0; sender.sent <= sentBeforeLastOpening + 1 && waited < patience; ++waited)
         juce::Thread::sleep (1);
 
-    sender.stopThread (5000);
+    sender.stopThread (patience);
 
     std::set<int> seen;
 

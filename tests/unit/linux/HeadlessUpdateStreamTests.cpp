@@ -1,4 +1,5 @@
 #include "app/HeadlessUpdate.h"
+#include "support/Patience.h"
 #include "support/StreamPair.h"
 #include "support/UploadRig.h"
 
@@ -15,11 +16,11 @@ TEST (HeadlessUpdate, AStandardErrorNobodyReadsHoldsNothingUpAndTheEndSaysWhatWa
     HeadlessUpdate update (readCommandLine ("--autoupdate --outputid 2"), standardError.writingStream(), false, 200);
 
     ASSERT_TRUE (update.start());
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return quit.requests > 0; }, 60000)) << "the update was held up";
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return quit.requests > 0; })) << "the update was held up";
     EXPECT_EQ (ports.service.sentTo (1).size(), 297u);
 
     // Now the reader comes: what waited, the closing line and the note follow the filler.
-    ASSERT_EQ (standardError.readAtLeast (filler, 30000).size(), filler);
+    ASSERT_EQ (standardError.readAtLeast (filler, patience).size(), filler);
     EXPECT_EQ (update.finish(), 0);
 
     const auto lines = juce::StringArray::fromLines (juce::String (standardError.readAvailable()).trimEnd());

@@ -1,4 +1,5 @@
 #include "app/ReportStream.h"
+#include "support/Patience.h"
 #include "support/StreamPair.h"
 
 #include <gtest/gtest.h>
@@ -36,7 +37,7 @@ TEST (ReportStream, AFullStreamNeverHoldsTheWriterUpAndLinesThatWaitComeWholeInO
         EXPECT_FALSE (report.drain (0));
 
         // The reader takes the filler; what waited follows, whole and in order.
-        EXPECT_EQ (pair.readAtLeast (filler, 30000).size(), filler);
+        EXPECT_EQ (pair.readAtLeast (filler, patience).size(), filler);
         EXPECT_TRUE (report.drain (30000));
         report.write (numbered (31));
 
@@ -46,7 +47,7 @@ TEST (ReportStream, AFullStreamNeverHoldsTheWriterUpAndLinesThatWaitComeWholeInO
             expected += numbered (k).toStdString();
 
         expected += numbered (31).toStdString();
-        EXPECT_EQ (pair.readAtLeast (expected.size(), 30000), expected);
+        EXPECT_EQ (pair.readAtLeast (expected.size(), patience), expected);
         EXPECT_EQ (report.textsDropped(), 18);
     }
 }
@@ -63,7 +64,7 @@ TEST (ReportStream, ATextLargerThanTheStreamTakesAtOnceGoesOutInPiecesInOrder)
 
     const auto expected = large.toStdString() + "tail\n";
     std::string received;
-    std::thread reader ([&] { received = pair.readAtLeast (expected.size(), 30000); });
+    std::thread reader ([&] { received = pair.readAtLeast (expected.size(), patience); });
 
     report.write (large);
     report.write ("tail\n");
