@@ -6,6 +6,9 @@
 #include "Pedal.h"
 #include "support/Bytes.h"
 
+#include <juce_core/juce_core.h>
+
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -54,3 +57,27 @@ enum class Pace
 /** The first count messages sent, each whole and in order, and no sooner after the one
     before than its pause allows, less 1 ms for the app's millisecond counter. */
 void expectReceived (const std::vector<Pedal::Message>& received, const Messages& sent, size_t count, Pace pace);
+
+/** Waits until nothing more reaches the pedal for a second: bytes the app handed over before
+    it ended may still be on their way to the pedal. */
+void settle (const Pedal& pedal);
+
+/** What came, for failure messages: the messages and their lengths against those sent, and
+    what came outside whole messages. */
+std::string whatCame (const Pedal& pedal, const Messages& sent);
+
+/** The first line of the text that contains the words, or "". */
+std::string lineWith (const std::string& text, const std::string& words);
+
+class AppProcess;
+
+/** The messages of a file whose second one is many times any buffer on the way. */
+inline const std::vector<size_t> bigSecondMessage { 9, 30000, 9, 30000, 9 };
+
+/** Without a window, with --report to record, the app updates the pedal with a file whose
+    second message is many times any buffer on the way. stopSignal comes from the pedal's
+    receiving thread as that message begins to arrive: it must arrive whole, and nothing after
+    it; status 128 + the signal, and the last line and the record say the update was
+    interrupted after 2 messages, each sent whole. describe tells what came, for failures. */
+void expectStoppedMidMessage (AppProcess& app, Pedal& pedal, const Messages& sent, int stopSignal,
+                              const juce::File& record, Pace pace, const std::function<std::string()>& describe);

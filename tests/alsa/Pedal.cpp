@@ -1,5 +1,7 @@
 #include "Pedal.h"
 
+#include <utility>
+
 std::vector<Pedal::Message> Pedal::messages() const
 {
     const std::lock_guard<std::mutex> guard (lock);
@@ -88,4 +90,22 @@ void Pedal::receive (const uint8_t* data, size_t size, int64_t nanoseconds)
     }
 
     messageReceived (count);
+
+    std::function<void()> action;
+    {
+        const std::lock_guard<std::mutex> guard (midMessageLock);
+
+        if (midMessageAction && count == midMessageAfter && unfinishedBytes() > 0)
+            action = std::exchange (midMessageAction, {});
+    }
+
+    if (action)
+        action();
+}
+
+void Pedal::whileMessageComes (size_t wholeMessages, std::function<void()> action)
+{
+    const std::lock_guard<std::mutex> guard (midMessageLock);
+    midMessageAfter = wholeMessages;
+    midMessageAction = std::move (action);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -42,6 +43,11 @@ public:
     /** Drops everything received so far: what comes next is recorded as by a new pedal. */
     void forget();
 
+    /** The receiving thread calls action once, as soon as a message has begun after this many
+        whole messages since the last forget(): the sender is then in the middle of it. An
+        empty action clears it. */
+    void whileMessageComes (size_t wholeMessages, std::function<void()> action);
+
 protected:
     /** Called by the receiving thread with bytes as they came, and the time they did. */
     void receive (const uint8_t* data, size_t size, int64_t nanoseconds);
@@ -57,4 +63,7 @@ private:
     int stray = 0;
     std::vector<size_t> cut;
     std::vector<uint8_t> strayed;
+    std::mutex midMessageLock; // guards the two below
+    size_t midMessageAfter = 0;
+    std::function<void()> midMessageAction;
 };

@@ -208,6 +208,54 @@ TEST_P (SequencerUpdate, ReachesOnlyThePedalAskedFor)
 INSTANTIATE_TEST_SUITE_P (Pedals, SequencerUpdate, testing::ValuesIn (cases),
                           [] (const testing::TestParamInfo<Case>& param) { return std::string (param.param.name); });
 
+struct StopSignal
+{
+    const char* name;
+    int number;
+};
+
+const StopSignal stopSignals[] = { { "Sigterm", SIGTERM }, { "Sigint", SIGINT }, { "Sighup", SIGHUP } };
+
+void PrintTo (const StopSignal& s, std::ostream* os)
+{
+    *os << s.name;
+}
+
+class StopSignalMidMessage : public testing::TestWithParam<StopSignal>
+{
+};
+
+// The card's port by name, without a display: the app's whole message is one event of the
+// sequencer, which the card turns into bytes for its raw MIDI device; the pedal reads them a
+// buffer at a time, so the signal comes with the second message in the card's buffer and in
+// its reader's hands, before its end has been read.
+TEST_P (StopSignalMidMessage, TheMessageOnItsWayArrivesWholeAndNothingAfterIt)
+{
+    CardPedal pedal (0, 1);
+    ASSERT_TRUE (pedal.isReady()) << "no virtual MIDI card here";
+
+    const auto image = sysexImage (bigSecondMessage);
+    const auto sent = splitMessages (image);
+    const TempFolder files;
+    const auto file = files.file ("card.syx");
+    const auto record = files.file ("record.json");
+    ASSERT_TRUE (file.replaceWithData (image.data(), image.size()));
+
+    // --report before --file, whose path is the rest of the line.
+    AppProcess app ({ "--autoupdate", "--output", pedal.portName(), "--report", record.getFullPathName().toStdString(),
+                      "--file", file.getFullPathName().toStdString() },
+                    { { "BRELLOMAT_ALERTS", "stderr" }, { "DISPLAY", "" } });
+
+    expectStoppedMidMessage (app, pedal, sent, GetParam().number, record, Pace::normal,
+                             [&] { return whatCame (pedal, sent); });
+    EXPECT_EQ (pedal.strayEvents(), 0) << whatCame (pedal, sent);
+    EXPECT_EQ (lineWith (app.standardError(), "ALSA lib"), "") << app.standardError();
+}
+
+INSTANTIATE_TEST_SUITE_P (CardPedal, StopSignalMidMessage, testing::ValuesIn (stopSignals),
+                          [] (const testing::TestParamInfo<StopSignal>& param)
+                          { return std::string (param.param.name); });
+
 TEST (SequencerPorts, AnUnpluggedPedalLeavesTheList)
 {
     auto first = std::make_unique<SequencerPedal> ("Plinx pedal 1");

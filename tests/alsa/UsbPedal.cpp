@@ -401,24 +401,6 @@ void UsbPedal::messageReceived (size_t count)
         write ("UDC", "");
         unplugged = true;
     }
-
-    std::function<void()> action;
-    {
-        const std::lock_guard<std::mutex> guard (midMessageLock);
-
-        if (midMessageAction && count == midMessageAfter && unfinishedBytes() > 0)
-            action = std::exchange (midMessageAction, {});
-    }
-
-    if (action)
-        action();
-}
-
-void UsbPedal::whileMessageComes (size_t wholeMessages, std::function<void()> action)
-{
-    const std::lock_guard<std::mutex> guard (midMessageLock);
-    midMessageAfter = wholeMessages;
-    midMessageAction = std::move (action);
 }
 
 PortSubscriber::PortSubscriber (const std::string& clientName, snd_seq_addr_t destination)

@@ -5,7 +5,6 @@
 #include <alsa/asoundlib.h>
 
 #include <atomic>
-#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -60,11 +59,6 @@ public:
         since the last forget(). */
     void unplugAfter (int messages) { unplugAt = messages; }
 
-    /** The reading thread calls action once, as soon as a message has begun after this many
-        whole messages since the last forget(): the sender is then in the middle of it. An
-        empty action clears it. */
-    void whileMessageComes (size_t wholeMessages, std::function<void()> action);
-
     /** Whether the cable is out (by either thread). */
     bool isUnplugged() const { return unplugged; }
 
@@ -99,9 +93,6 @@ private:
     std::atomic<bool> reading { false };
     std::atomic<bool> unplugged { true };
     std::atomic<int> unplugAt { 0 };
-    std::mutex midMessageLock; // guards the two below
-    size_t midMessageAfter = 0;
-    std::function<void()> midMessageAction;
     mutable std::mutex problemLock;
     std::string lastProblem;
 };

@@ -69,9 +69,9 @@ const UsbCase usbCases[] = {
     { "MixedMessagesWithoutADisplay", { { Form::noDisplay, { 9, 160, 4095, 300, 6000, 9, 4097, 160, 20000, 12 } } } },
     // A stop signal while a message of many times the card's buffer is on its way.
     { "SigtermMidMessageWithoutADisplay",
-      { { Form::noDisplay, { 9, 30000, 9, 30000, 9 }, Expect::stopsOnSignal, 0, false, SIGTERM } } },
+      { { Form::noDisplay, bigSecondMessage, Expect::stopsOnSignal, 0, false, SIGTERM } } },
     { "SigintMidMessageWithoutADisplay",
-      { { Form::noDisplay, { 9, 30000, 9, 30000, 9 }, Expect::stopsOnSignal, 0, false, SIGINT } } },
+      { { Form::noDisplay, bigSecondMessage, Expect::stopsOnSignal, 0, false, SIGINT } } },
     { "UnpluggedMidUpdateInTheWindowThenAgain",
       { { Form::window, {}, Expect::stopsWhenUnplugged, 40 }, { Form::window, {} } } },
     { "UnpluggedMidUpdateWithoutADisplayThenAgain",
@@ -103,72 +103,14 @@ int bridgeOverruns()
     return std::atoi (runCommand (std::string ("dmesg | grep -c '") + overrunLine + "'").c_str());
 }
 
-/** Waits until nothing more reaches the pedal for a second: bytes the app handed over before
-    it ended may still be on their way through the card's buffer and the cable. */
-void settle (const UsbPedal& pedal)
-{
-    auto state = [&] { return std::make_pair (pedal.messages().size(), pedal.unfinishedBytes()); };
-    auto last = state();
-    int quiet = 0;
-
-    for (int waited = 0; waited < 30000 && quiet < 1000; waited += 100)
-    {
-        std::this_thread::sleep_for (std::chrono::milliseconds (100));
-        const auto now = state();
-        quiet = now == last ? quiet + 100 : 0;
-        last = now;
-    }
-}
-
-std::string lengthList (const std::vector<size_t>& lengths)
-{
-    std::string list;
-
-    for (size_t i = 0; i < lengths.size() && i < 40; ++i)
-        list += (i == 0 ? "" : ", ") + std::to_string (lengths[i]);
-
-    return lengths.size() > 40 ? list + ", ..." : list;
-}
-
-/** What came, for failure messages and the log: messages, leftovers, the host card's count
-    and the bridge's drops. */
+/** What came, for failure messages and the log: the messages and leftovers, the host card's
+    count and the bridge's drops. */
 std::string whatCame (const UsbPedal& pedal, const Messages& sent, int overrunsBefore)
 {
-    const auto received = pedal.messages();
-    std::ostringstream text;
-    text << "the pedal got " << received.size() << " of " << sent.size() << " messages";
-
-    if (sent.size() <= 40)
-    {
-        std::vector<size_t> sentLengths;
-
-        for (const auto& message : sent)
-            sentLengths.push_back (message.size());
-
-        text << " (" << lengthList (lengthsOf (received)) << " bytes; sent " << lengthList (sentLengths) << ")";
-    }
-
-    text << "; cut short (another message began before its end): " << pedal.cutMessages().size();
-
-    if (!pedal.cutMessages().empty())
-        text << " (after " << lengthList (pedal.cutMessages()) << " bytes)";
-
-    text << "; unfinished at the end: " << pedal.unfinishedBytes() << " bytes; stray: " << pedal.strayEvents();
-
-    if (const auto strayed = pedal.strayBytes(); !strayed.empty())
-    {
-        text << " (outside any message:" << std::hex << std::uppercase;
-
-        for (const auto byte : strayed)
-            text << ' ' << (byte < 0x10 ? "0" : "") << (int) byte;
-
-        text << std::dec << (strayed.size() < (size_t) pedal.strayEvents() ? " ..." : "") << ")";
-    }
-
-    text << "; the host's card took " << pedal.hostBytesTaken() << " bytes from its output buffer (-1: card gone)"
-         << "; the kernel logged \"seq_midi: " << overrunLine << "\" " << bridgeOverruns() - overrunsBefore
-         << " times during the run";
-    return text.str();
+    return whatCame (static_cast<const Pedal&> (pedal), sent) + "; the host's card took " +
+           std::to_string (pedal.hostBytesTaken()) + " bytes from its output buffer (-1: card gone)" +
+           "; the kernel logged \"seq_midi: " + overrunLine + "\" " +
+           std::to_string (bridgeOverruns() - overrunsBefore) + " times during the run";
 }
 
 /** The gaps between the messages' first bytes at the pedal, by the kernel's stamps: min,
@@ -188,23 +130,6 @@ std::string deviceGaps (const std::vector<Pedal::Message>& received)
     std::snprintf (text, sizeof (text), "%zu gaps at the device: min %.1f ms, median %.1f ms, max %.1f ms", gaps.size(),
                    gaps.front(), gaps[gaps.size() / 2], gaps.back());
     return text;
-}
-
-std::string signalName (int signal)
-{
-    return signal == SIGTERM ? "SIGTERM" : signal == SIGINT ? "SIGINT" : signal == SIGHUP ? "SIGHUP" : "?";
-}
-
-/** The first line of the text that contains the words, or "". */
-std::string lineWith (const std::string& text, const std::string& words)
-{
-    std::istringstream lines (text);
-
-    for (std::string line; std::getline (lines, line);)
-        if (line.find (words) != std::string::npos)
-            return line;
-
-    return {};
 }
 
 /** One run of the app against the pedal, judged by what the run expects. */
@@ -361,48 +286,9 @@ void update (UsbPedal& pedal, const Run& run, size_t number, size_t runs)
         }
 
         case Expect::stopsOnSignal:
-        {
-            // Sent by the pedal's reading thread the moment the second message has begun to arrive.
-            std::atomic<bool> signalled { false };
-            pedal.whileMessageComes (1,
-                                     [&]
-                                     {
-                                         app.signal (run.stopSignal);
-                                         signalled = true;
-                                     });
-            const auto sentMidMessage =
-                waitUntil ([&] { return signalled.load() || app.waitForExit (0).has_value(); }) && signalled;
-            pedal.whileMessageComes (0, {});
-            ASSERT_TRUE (sentMidMessage) << "the second message was never seen on its way: "
-                                         << whatCame (pedal, sent, overruns) << "\n"
-                                         << app.standardError();
-            status = app.waitForExit (patience);
-            settle (pedal);
-            const auto came = whatCame (pedal, sent, overruns);
-            EXPECT_EQ (status, std::optional<int> (128 + run.stopSignal)) << came << "\n" << app.standardError();
-
-            // The message on its way went out whole, and nothing after it.
-            EXPECT_EQ (pedal.messages().size(), 2u) << came;
-            expectReceived (pedal.messages(), sent, std::min<size_t> (pedal.messages().size(), 2), Pace::unchecked);
-            EXPECT_EQ (pedal.unfinishedBytes(), 0u) << came;
-
-            const auto interrupted = "interrupted by " + signalName (run.stopSignal) + " after 2 of " +
-                                     std::to_string (sent.size()) + " messages, each sent whole";
-            EXPECT_NE (lineWith (app.standardError(), interrupted), "") << app.standardError();
-
-            const auto json = juce::JSON::parse (record);
-            ASSERT_TRUE (json.isObject()) << record.loadFileAsString();
-            EXPECT_EQ (json["result"].toString(), "interrupted");
-            EXPECT_EQ (json["interruptedBy"].toString().toStdString(), signalName (run.stopSignal));
-            EXPECT_EQ ((int) json["exitStatus"], 128 + run.stopSignal);
-            const auto* pedals = json["pedals"].getArray();
-            ASSERT_TRUE (pedals != nullptr && pedals->size() == 1) << record.loadFileAsString();
-            EXPECT_EQ ((*pedals)[0]["result"].toString(), "interrupted");
-            EXPECT_EQ ((juce::int64) (*pedals)[0]["messagesSent"], 2);
-            EXPECT_EQ ((juce::int64) (*pedals)[0]["bytesSent"], (juce::int64) (sent[0].size() + sent[1].size()));
-            EXPECT_TRUE ((*pedals)[0]["reason"].toString().contains (interrupted)) << record.loadFileAsString();
+            expectStoppedMidMessage (app, pedal, sent, run.stopSignal, record, Pace::unchecked,
+                                     [&] { return whatCame (pedal, sent, overruns); });
             break;
-        }
     }
 
     // libasound's own lines ("ALSA lib … failed") would wait for the reader of standard error.
