@@ -161,7 +161,7 @@ juce::uint32 ReportStream::millisecondsLeft (juce::uint32 startedAt, juce::uint3
 bool ReportStream::drain (int timeoutMilliseconds)
 {
     const auto startedAt = juce::Time::getMillisecondCounter();
-    const auto limit = (juce::uint32) juce::jmax (0, timeoutMilliseconds);
+    const auto timeout = (juce::uint32) juce::jmax (0, timeoutMilliseconds);
 
     for (;;)
     {
@@ -170,7 +170,7 @@ bool ReportStream::drain (int timeoutMilliseconds)
         if (waiting.empty())
             return true;
 
-        const auto left = millisecondsLeft (startedAt, juce::Time::getMillisecondCounter(), limit);
+        const auto left = millisecondsLeft (startedAt, juce::Time::getMillisecondCounter(), timeout);
 
         if (left == 0)
             return false;
