@@ -227,19 +227,32 @@ bool pickOutputPort (const std::string& window, int port)
 
     // JUCE's list takes a click as a pick only from 250 ms after it opened, so that the
     // release of the click that opened it picks nothing: it is older than that when clicked.
-    juce::Thread::sleep (300);
+    // That time runs on the app's own clock, which a slow virtual machine may show the list
+    // long before: a click the list received and did not take leaves it open with nothing
+    // chosen, and is made again while the list is still there, three times at most.
     const auto first = point ("first_port");
 
-    if (!clickAt (window, first.at (0), first.at (1) + point ("port_step").at (0) * (port - 1), list))
+    for (int attempt = 0; attempt < 3 && !menu().empty(); ++attempt)
     {
-        ADD_FAILURE() << "the click on port " << port << " did not reach the list";
-        return false;
+        juce::Thread::sleep (300 + 1000 * attempt);
+
+        if (menu().empty())
+            break;
+
+        if (!clickAt (window, first.at (0), first.at (1) + point ("port_step").at (0) * (port - 1), list))
+        {
+            ADD_FAILURE() << "the click on port " << port << " did not reach the list";
+            return false;
+        }
+
+        if (waitUntil ([&] { return menu().empty(); }, 3000))
+            return true;
     }
 
-    if (waitUntil ([&] { return menu().empty(); }))
+    if (menu().empty())
         return true;
 
-    ADD_FAILURE() << "the list received the click on port " << port << " and stayed open";
+    ADD_FAILURE() << "the list received three clicks on port " << port << " and stayed open";
     return false;
 }
 
