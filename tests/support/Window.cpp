@@ -210,16 +210,23 @@ bool pickOutputPort (const std::string& window, int port)
     // The click starts with the keyboard focus on the screen's root window, where the last
     // pick left it, so that the app takes the focus with the click: JUCE closes a list at
     // once while another application seems active.
-    runCommand ("xdotool windowfocus --sync $(xwininfo -root | awk '/Window id/ {print $4}')");
-
-    if (!clickUntilReceived (window, "output_selector"))
-        return false;
-
+    // JUCE's own list may still close at once in a slow virtual machine, where the focus
+    // arrives late: the selector is clicked again, three times at most, until its list shows.
     std::string list;
 
-    if (!waitUntil ([&] { return !(list = menu()).empty(); }))
+    for (int attempt = 0; attempt < 3 && list.empty(); ++attempt)
     {
-        ADD_FAILURE() << "the app received the click on its port selector and showed no list";
+        runCommand ("xdotool windowfocus --sync $(xwininfo -root | awk '/Window id/ {print $4}')");
+
+        if (!clickUntilReceived (window, "output_selector"))
+            return false;
+
+        waitUntil ([&] { return !(list = menu()).empty(); }, 10000);
+    }
+
+    if (list.empty())
+    {
+        ADD_FAILURE() << "the app received three clicks on its port selector and showed no list";
         return false;
     }
 
