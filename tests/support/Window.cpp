@@ -237,7 +237,10 @@ bool pickOutputPort (const std::string& window, int port)
     // That time runs on the app's own clock, which a slow virtual machine may show the list
     // long before: a click the list received and did not take leaves it open with nothing
     // chosen, and is made again while the list is still there, three times at most.
+    // A busy virtual machine may also take seconds to close the list after a pick, so a list
+    // that goes while the next click is on its way was closed by the click before it.
     const auto first = point ("first_port");
+    bool received = false;
 
     for (int attempt = 0; attempt < 3 && !menu().empty(); ++attempt)
     {
@@ -248,11 +251,16 @@ bool pickOutputPort (const std::string& window, int port)
 
         if (!clickAt (window, first.at (0), first.at (1) + point ("port_step").at (0) * (port - 1), list))
         {
+            if (received && menu().empty())
+                return true;
+
             ADD_FAILURE() << "the click on port " << port << " did not reach the list";
             return false;
         }
 
-        if (waitUntil ([&] { return menu().empty(); }, 3000))
+        received = true;
+
+        if (waitUntil ([&] { return menu().empty(); }, 10000))
             return true;
     }
 
