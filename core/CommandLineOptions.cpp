@@ -441,7 +441,8 @@ juce::String inBrackets (const juce::StringArray& usages)
 
 /** The words joined with blanks into lines of at most `width` characters, the first after
     the heading, each further one after the indent. */
-juce::String wrapped (const juce::String& heading, const juce::StringArray& words, int width, const juce::String& indent)
+juce::String wrapped (const juce::String& heading, const juce::StringArray& words, int width,
+                      const juce::String& indent)
 {
     auto text = heading;
     juce::String line;

@@ -359,8 +359,9 @@ TEST (CommandLineOptions, UsageLinesShowEveryOptionOnceInItsPlace)
     // --help opens with them, wrapped.
     const auto help = commandLineHelp();
     ASSERT_TRUE (help.startsWith ("Usage: "));
-    EXPECT_EQ (formsIn (help.fromFirstOccurrenceOf ("Usage: ", false, false).upToFirstOccurrenceOf ("\n\n", false, false)),
-               forms);
+    const auto helpUsage =
+        help.fromFirstOccurrenceOf ("Usage: ", false, false).upToFirstOccurrenceOf ("\n\n", false, false);
+    EXPECT_EQ (formsIn (helpUsage).joinIntoString ("\n"), forms.joinIntoString ("\n"));
 }
 
 // The README and the user's guide write the usage lines out; they show the program's own.
@@ -370,12 +371,13 @@ TEST (CommandLineOptions, ReadmeAndUserGuideShowTheUsageLines)
     {
         SCOPED_TRACE (path);
         const auto page = juce::File (path).loadFileAsString();
-        const auto section =
-            page.fromFirstOccurrenceOf ("\n## Command line\n", false, false).upToFirstOccurrenceOf ("\n#", false, false);
-        const auto block = section.fromFirstOccurrenceOf ("```\n", false, false).upToFirstOccurrenceOf ("```", false, false);
+        const auto section = page.fromFirstOccurrenceOf ("\n## Command line\n", false, false)
+                                 .upToFirstOccurrenceOf ("\n#", false, false);
+        const auto block =
+            section.fromFirstOccurrenceOf ("```\n", false, false).upToFirstOccurrenceOf ("```", false, false);
         ASSERT_TRUE (block.isNotEmpty()) << "no usage block under the Command line heading";
 
-        EXPECT_EQ (formsIn (block), usageLines());
+        EXPECT_EQ (formsIn (block).joinIntoString ("\n"), usageLines().joinIntoString ("\n"));
     }
 }
 
