@@ -286,7 +286,8 @@ TEST (HeadlessUpdate, TheLastLinesTheStatusAndTheRecordSayHowTheRunEnded)
         toTheEnd,
         stopAfterFiftyMessages, // SIGHUP, the terminal closed
         stopOnceCompleted, // SIGTERM after the last pause
-        recordFolderRemoved // the record cannot be written when the run ends
+        recordFolderRemoved, // the record cannot be written when the run ends
+        stopAndRecordFolderRemoved // SIGHUP after fifty messages, and the record cannot be written
     };
 
     struct Case
@@ -363,6 +364,19 @@ TEST (HeadlessUpdate, TheLastLinesTheStatusAndTheRecordSayHowTheRunEnded)
           "",
           true,
           "" },
+        // The status still says that the run was interrupted; the last line, that there is no record.
+        { "SIGHUP with several pedals and a record that cannot be written",
+          "--outputid 1 --outputid 2",
+          Run::stopAndRecordFolderRemoved,
+          128 + terminalClosed,
+          { "Brellomat: 2 \"Virtual Out 2\"  interrupted  ...",
+            "Brellomat: error: the report could not be written to " +
+                goneFolder.getChildFile ("record.json").getFullPathName() + ": ..." },
+          "",
+          "",
+          "",
+          true,
+          "" },
         { "SIGTERM once the update has completed",
           "--outputid 1",
           Run::stopOnceCompleted,
@@ -379,7 +393,8 @@ TEST (HeadlessUpdate, TheLastLinesTheStatusAndTheRecordSayHowTheRunEnded)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        const auto recordFolder = c.run == Run::recordFolderRemoved ? goneFolder : folder.folder;
+        const auto recordFolderGoes = c.run == Run::recordFolderRemoved || c.run == Run::stopAndRecordFolderRemoved;
+        const auto recordFolder = recordFolderGoes ? goneFolder : folder.folder;
         ASSERT_TRUE (recordFolder.createDirectory());
         const auto record = recordFolder.getChildFile ("record.json");
         record.deleteFile();
@@ -397,12 +412,14 @@ TEST (HeadlessUpdate, TheLastLinesTheStatusAndTheRecordSayHowTheRunEnded)
             const auto fiftyEach = [&]
             { return rig.ports.service.sentTo (0).size() >= 50 && rig.ports.service.sentTo (1).size() >= 50; };
             const auto ended = [&] { return rig.quit.requests > 0; };
-            ASSERT_TRUE (pumpMessagesUntil (c.run == Run::stopAfterFiftyMessages ? std::function<bool()> (fiftyEach)
-                                                                                 : std::function<bool()> (ended)));
+            const auto stopsMidway = c.run == Run::stopAfterFiftyMessages || c.run == Run::stopAndRecordFolderRemoved;
+            ASSERT_TRUE (
+                pumpMessagesUntil (stopsMidway ? std::function<bool()> (fiftyEach) : std::function<bool()> (ended)));
 
-            if (c.run == Run::recordFolderRemoved)
+            if (recordFolderGoes)
                 ASSERT_TRUE (goneFolder.deleteRecursively());
-            else
+
+            if (c.run != Run::recordFolderRemoved)
                 rig.update.interrupt (c.run == Run::stopOnceCompleted ? SIGTERM : terminalClosed);
 
             status = rig.update.finish();
