@@ -231,7 +231,7 @@ void readId (const juce::String& option, const juce::String& typed, CommandLineO
         options.inputId = *id;
     else
     {
-        // 0 chooses the first port, as it always has.
+        // Ids count from 1: an id of 0 is read as the first port.
         options.outputIds.add (std::max (1, *id));
         options.outputIdsAsTyped.add (typed);
     }
@@ -381,7 +381,8 @@ CommandLineOptions readArguments (const juce::StringArray& arguments)
     if (options.fileOption)
         options.fileName = arguments.joinIntoString (" ", i + 1);
 
-    // Found anywhere, as they always have been: a line with them after --file keeps its meaning.
+    // Found anywhere, also among the words after --file (which the path holds as well): a line
+    // that puts them there is an unattended update all the same.
     for (const auto& argument : arguments)
     {
         options.autoupdate = options.autoupdate || isOption (argument, Option::autoupdate);
