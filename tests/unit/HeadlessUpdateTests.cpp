@@ -309,6 +309,8 @@ TEST (HeadlessUpdate, TheLastLinesTheStatusAndTheRecordSayHowTheRunEnded)
         "File " + notSysex.getFullPathName() + " cannot be sent: byte 0 is 0x70 where a message must begin with 0xF0";
     const juce::String noPort = "Please select an output device: --outputid 9 names no port; the ports are 1 "
                                 "\"Virtual Out 1\", 2 \"Virtual Out 2\", 3 \"Virtual Out 3\"";
+    const auto recordNotWritten = "Brellomat: error: the report could not be written to " +
+                                  goneFolder.getChildFile ("record.json").getFullPathName() + ": ...";
 
     const Case cases[] = {
         { "a port that is not there",
@@ -345,9 +347,7 @@ TEST (HeadlessUpdate, TheLastLinesTheStatusAndTheRecordSayHowTheRunEnded)
           "--outputid 1",
           Run::recordFolderRemoved,
           1,
-          { "Brellomat: Update completed: 297 of 297 messages, 47,218 bytes in ...",
-            "Brellomat: error: the report could not be written to " +
-                goneFolder.getChildFile ("record.json").getFullPathName() + ": ..." },
+          { "Brellomat: Update completed: 297 of 297 messages, 47,218 bytes in ...", recordNotWritten },
           "",
           "",
           "",
@@ -369,9 +369,7 @@ TEST (HeadlessUpdate, TheLastLinesTheStatusAndTheRecordSayHowTheRunEnded)
           "--outputid 1 --outputid 2",
           Run::stopAndRecordFolderRemoved,
           128 + terminalClosed,
-          { "Brellomat: 2 \"Virtual Out 2\"  interrupted  ...",
-            "Brellomat: error: the report could not be written to " +
-                goneFolder.getChildFile ("record.json").getFullPathName() + ": ..." },
+          { "Brellomat: 2 \"Virtual Out 2\"  interrupted  ...", recordNotWritten },
           "",
           "",
           "",
