@@ -64,11 +64,10 @@ ContentComp::ContentComp (const CommandLineOptions& options)
         startUnattended (options);
 }
 
-juce::Label& ContentComp::addLabel (std::unique_ptr<juce::Label>& label, const juce::String& text)
+void ContentComp::addLabel (std::unique_ptr<juce::Label>& label, const juce::String& text)
 {
     label = std::make_unique<juce::Label> (juce::String(), text);
     addAndMakeVisible (*label);
-    return *label;
 }
 
 void ContentComp::addWidgets()

@@ -60,7 +60,7 @@ public:
 
 private:
     void addWidgets();
-    juce::Label& addLabel (std::unique_ptr<juce::Label>& label, const juce::String& text);
+    void addLabel (std::unique_ptr<juce::Label>& label, const juce::String& text);
     void startUnattended (const CommandLineOptions& options);
     juce::String whyNotStartUnattended (const CommandLineOptions& options);
     void openChosenPort (const CommandLineOptions& options);
