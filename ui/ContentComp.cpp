@@ -132,7 +132,8 @@ juce::String ContentComp::whyNotStartUnattended (const CommandLineOptions& optio
 
     if (options.reportOption)
     {
-        if (const auto why = UpdateRecord::whyNotWritable (UpdateRecord::reportFile (options.reportPath), options.fileName);
+        if (const auto why =
+                UpdateRecord::whyNotWritable (UpdateRecord::reportFile (options.reportPath), options.fileName);
             why.isNotEmpty())
         {
             reportRefused = true;

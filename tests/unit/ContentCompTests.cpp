@@ -163,8 +163,8 @@ TEST (UpdatePanel, PressRunsTheUploadToUpdateCompleted)
     EXPECT_TRUE (update.isEnabled());
     EXPECT_TRUE (probe.transport().isEnabled());
     EXPECT_EQ (ports.service.sentTo (1).size(), 297u);
-    EXPECT_TRUE (sameMessages (ports.service.sentTo (1),
-                               Bytes (probe.panel->getFirmware().getCodePtr(), probe.panel->getFirmware().getCodePtr() + 47218)));
+    EXPECT_TRUE (sameMessages (ports.service.sentTo (1), Bytes (probe.panel->getFirmware().getCodePtr(),
+                                                                probe.panel->getFirmware().getCodePtr() + 47218)));
     EXPECT_TRUE (ports.service.sentTo (0).empty());
     EXPECT_TRUE (log.alerts.empty());
 }
