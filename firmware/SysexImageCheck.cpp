@@ -27,7 +27,7 @@ SysexImageCheck check (const unsigned char* bytes, juce::uint32 size, bool whole
         size = 0; // a start of nothing tells nothing
     }
 
-    juce::uint32 messages = 0;
+    std::vector<juce::uint32> messageEnds;
     juce::uint32 offset = 0;
 
     while (offset < size)
@@ -61,16 +61,16 @@ SysexImageCheck check (const unsigned char* bytes, juce::uint32 size, bool whole
                               "the message that begins at byte " + juce::String (start) + " has no closing 0xF7");
         }
 
-        ++offset;
-        ++messages;
+        messageEnds.push_back (++offset);
     }
 
-    if (messages < 2 && whole)
+    if (messageEnds.size() < 2 && whole)
         return problemAt (0, "the image is a single message");
 
     SysexImageCheck result;
     result.isSendable = true;
-    result.messageCount = messages;
+    result.messageCount = (juce::uint32) messageEnds.size();
+    result.messageEnds = std::move (messageEnds);
     return result;
 }
 } // namespace
