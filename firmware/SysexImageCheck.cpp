@@ -1,5 +1,7 @@
 #include "SysexImageCheck.h"
 
+#include <new>
+
 namespace
 {
 SysexImageCheck problemAt (juce::uint32 offset, const juce::String& problem)
@@ -61,7 +63,18 @@ SysexImageCheck check (const unsigned char* bytes, juce::uint32 size, bool whole
                               "the message that begins at byte " + juce::String (start) + " has no closing 0xF7");
         }
 
-        messageEnds.push_back (++offset);
+        // An image of many tiny messages needs more memory for their ends than for itself:
+        // one that cannot be kept track of is refused, never sent in part.
+        try
+        {
+            messageEnds.push_back (++offset);
+        }
+        catch (const std::bad_alloc&)
+        {
+            return problemAt (start, "the image holds more messages than there is memory to keep track of ("
+                                         + juce::String ((juce::uint64) messageEnds.size()) + " found before byte "
+                                         + juce::String (start) + ")");
+        }
     }
 
     if (messageEnds.size() < 2 && whole)
