@@ -1,14 +1,15 @@
 #include "Application.h"
-#include "HeadlessUpdate.h"
 #include "InstanceLock.h"
 #include "MainWindow.h"
 #include "Platform.h"
-#include "ReportStream.h"
-#include "RunRecord.h"
-#include "StopSignals.h"
 #include "core/CommandLineOptions.h"
 #include "core/ProcessState.h"
 #include "ui/AlertBox.h"
+#include "unattended/HeadlessUpdate.h"
+#include "unattended/ReportStream.h"
+#include "unattended/RunRecord.h"
+#include "unattended/StopSignals.h"
+#include "unattended/Terminal.h"
 
 #include <cstdio>
 

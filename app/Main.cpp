@@ -1,9 +1,10 @@
 #include "Application.h"
 #include "Platform.h"
-#include "StopSignals.h"
 #include "core/CommandLineOptions.h"
 #include "firmware/ImageChoice.h"
 #include "transport/MidiService.h"
+#include "unattended/StopSignals.h"
+#include "unattended/Terminal.h"
 
 #include <cstdio>
 #include <cstring>

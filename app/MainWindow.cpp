@@ -1,8 +1,8 @@
 #include "MainWindow.h"
-#include "PedalUpload.h"
 #include "core/ProcessState.h"
 #include "ui/ContentComp.h"
 #include "ui/WindowColours.h"
+#include "unattended/RunRecord.h"
 
 MainWindow::MainWindow (const CommandLineOptions& options)
     : DocumentWindow ({}, windowBackground, DocumentWindow::closeButton, false)

@@ -1,5 +1,5 @@
-#include "app/HeadlessUpdate.h"
-#include "app/StopSignals.h"
+#include "unattended/HeadlessUpdate.h"
+#include "unattended/StopSignals.h"
 #include "firmware/OrbelundFirmwareClass.h"
 #include "support/MessageChecks.h"
 #include "support/ReportLines.h"

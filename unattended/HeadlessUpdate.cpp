@@ -1,6 +1,6 @@
 #include "HeadlessUpdate.h"
 #include "PedalTable.h"
-#include "Platform.h"
+#include "Terminal.h"
 #include "RunRecord.h"
 #include "StopSignals.h"
 #include "core/Alerts.h"

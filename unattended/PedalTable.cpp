@@ -1,8 +1,12 @@
 #include "PedalTable.h"
-#include "PedalUpload.h"
 #include "UploadReport.h"
 
 #include <algorithm>
+
+juce::String pedalLabel (int id, const juce::String& portName)
+{
+    return juce::String (id) + " " + portName.quoted();
+}
 
 juce::String pedalTable (const std::vector<UpdateRecord::Pedal>& pedals)
 {
@@ -23,7 +27,7 @@ juce::String pedalTable (const std::vector<UpdateRecord::Pedal>& pedals)
     for (const auto& pedal : pedals)
     {
         const auto ran = pedal.startedAt != 0 && pedal.endedAt >= pedal.startedAt;
-        rows.push_back ({ PedalUpload::labelFor (pedal.id, pedal.port), UpdateRecord::nameOf (pedal.result),
+        rows.push_back ({ pedalLabel (pedal.id, pedal.port), UpdateRecord::nameOf (pedal.result),
                           juce::String (pedal.messagesSent) + "/" + juce::String (pedal.messageCount),
                           UploadReport::formatCount (pedal.bytesSent) + "/" + UploadReport::formatCount (pedal.byteCount),
                           ran ? UploadReport::formatSeconds ((juce::uint32) (pedal.endedAt - pedal.startedAt)) : "-",
