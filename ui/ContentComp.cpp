@@ -61,6 +61,10 @@ ContentComp::ContentComp (MainWindow* owner, const CommandLineOptions& options)
     fileNotUsed = image.fileNotUsed;
     protocol = new BasicSysexProtocolClass (midiInterface, firmware);
 
+    // Under --autoupdate the window's run ends with its upload.
+    if (autoupdate)
+        protocol->onUploadEnd = requestApplicationQuit;
+
     addAndMakeVisible (midiInterface);
     protocol->addChangeListener (this);
     midiInterface->addChangeListener (this);

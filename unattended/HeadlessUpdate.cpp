@@ -26,10 +26,6 @@ HeadlessUpdate::HeadlessUpdate (const CommandLineOptions& commandLineOptions, st
             error (alert.title.isEmpty() ? message : alert.title + ": " + message);
         });
 
-    // Not the protocols' own quit request under --autoupdate: the first pedal to complete
-    // would end the others' updates. The timer asks once every upload has ended.
-    autoupdate = false;
-
     // The panel's choice: a named file that cannot be used is not replaced here, it ends the run.
     auto image = chooseImage (options, false);
     firmware = std::move (image.image);

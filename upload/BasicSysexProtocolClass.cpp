@@ -1,5 +1,4 @@
 #include "BasicSysexProtocolClass.h"
-#include "core/ProcessState.h"
 #include "firmware/SysexImageCheck.h"
 #include "WakeOnTime.h"
 
@@ -199,8 +198,8 @@ void BasicSysexProtocolClass::run()
     dataPtr = first;
     setTransportEnabled (true);
 
-    if (autoupdate)
-        requestApplicationQuit();
+    if (onUploadEnd)
+        onUploadEnd();
 }
 
 void BasicSysexProtocolClass::refuseImage (const juce::String& problem)
