@@ -1,4 +1,5 @@
 #include "Platform.h"
+#include "unattended/ReportLine.h"
 
 #include <juce_events/juce_events.h>
 
@@ -75,8 +76,8 @@ int runApplication (int, char*[])
 {
     if (const auto why = whyNoWindowCanBeMade(); why.isNotEmpty())
     {
-        std::fprintf (stderr, "Brellomat: no display: no window can be made, not even the hidden one it runs on "
-                              "(%s); nothing done\n", why.toRawUTF8());
+        printErrorLine ("no display: no window can be made, not even the hidden one it runs on (" + why +
+                        "); nothing done");
         return 1;
     }
 

@@ -1,4 +1,5 @@
 #include "PedalTable.h"
+#include "ReportLine.h"
 #include "UploadReport.h"
 
 #include <algorithm>
@@ -42,7 +43,7 @@ juce::String pedalTable (const std::vector<UpdateRecord::Pedal>& pedals)
             widths[c] = std::max (widths[c], row[(int) c].length());
 
     juce::String table;
-    table << "Brellomat: " << juce::String ((int) pedals.size()) << " pedals: " << counts.joinIntoString (", ") << "\n";
+    table << brellomatLine (juce::String ((int) pedals.size()) + " pedals: " + counts.joinIntoString (", "));
 
     for (const auto& row : rows)
     {
@@ -51,7 +52,7 @@ juce::String pedalTable (const std::vector<UpdateRecord::Pedal>& pedals)
         for (size_t c = 0; c < widths.size(); ++c)
             line << row[(int) c].paddedRight (' ', widths[c]) << "  ";
 
-        table << ("Brellomat: " + line + row[5]).trimEnd() << "\n";
+        table << brellomatLine ((line + row[5]).trimEnd());
     }
 
     return table;

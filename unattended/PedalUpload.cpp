@@ -18,6 +18,8 @@ PedalUpload::~PedalUpload()
 
 bool PedalUpload::open()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     // The transport lists the ports afresh: the device's place in its list may differ from
     // the one the choice was made in, and the device may be gone.
     const auto at = transport.getOutputDevices().indexOf (device);
@@ -41,6 +43,8 @@ bool PedalUpload::open()
 
 void PedalUpload::start (bool onTerminal, bool labelled)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     startTime = juce::Time::getMillisecondCounter();
     report = std::make_unique<UploadReport> (onTerminal, image.getFullSpeed() != 0, startTime,
                                              labelled ? label : juce::String());
@@ -56,6 +60,8 @@ void PedalUpload::stop()
 
 void PedalUpload::stopAndWait()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (protocol == nullptr)
         return;
 

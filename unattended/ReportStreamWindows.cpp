@@ -3,18 +3,10 @@
 // The stream is written as it is (Mode::plain): a write takes what it is given at once, so
 // nothing ever waits here.
 
-void ReportStream::chooseHowToWrite()
-{
-}
+void ReportStream::chooseHowToWrite() {}
 
-void ReportStream::closeOwnDescriptor()
-{
-}
+void ReportStream::closeOwnDescriptor() {}
 
-void ReportStream::writeWaiting()
-{
-}
+void ReportStream::writeWaiting() {}
 
-void ReportStream::waitForRoom (juce::uint32)
-{
-}
+void ReportStream::waitForRoom (juce::uint32) {}

@@ -23,6 +23,8 @@ extern "C" void noteStopSignal (int signalNumber)
 StopSignalWatch::StopSignalWatch (std::function<void (int)> onStopSignal)
     : onStop (std::move (onStopSignal))
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     // A signal before this watch ended the process, went to an earlier watch, or is still
     // held back since main and comes in below.
     caught = 0;

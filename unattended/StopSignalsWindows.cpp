@@ -4,13 +4,9 @@
 // message loop polls: the watch looks for a caught signal every 50 ms instead.
 namespace StopSignalsPlatform
 {
-void holdBack()
-{
-}
+void holdBack() {}
 
-void release()
-{
-}
+void release() {}
 
 bool hangUpIgnored()
 {
@@ -22,11 +18,7 @@ bool openWakeUp (int (&)[2], std::function<void()>)
     return false;
 }
 
-void closeWakeUp (int (&)[2])
-{
-}
+void closeWakeUp (int (&)[2]) {}
 
-void wakeFromHandler()
-{
-}
+void wakeFromHandler() {}
 } // namespace StopSignalsPlatform

@@ -20,8 +20,8 @@ bool terminalMovesTheCursor (std::FILE* stream)
         return false;
 
     // Consoles before Windows 10 refuse the mode, and show the sequences as text.
-    return (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0
-           || SetConsoleMode (handle, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+    return (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0 ||
+           SetConsoleMode (handle, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
 }
 
 int terminalColumns (std::FILE* stream)

@@ -392,7 +392,7 @@ TEST (SysexUploadConcurrency, ExitRequestDuringAPauseEndsWithoutCompleting)
     EXPECT_EQ (quit.requests, 0);
 
     // The next upload starts from the first message with progress 0.
-    autoupdate = false;
+    rig.protocol.onUploadEnd = nullptr;
     ASSERT_TRUE (rig.uploadToTheEnd());
     const auto sent = rig.sent();
     ASSERT_EQ (sent.size(), sentBeforeExit + 6);
