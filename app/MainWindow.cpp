@@ -1,8 +1,8 @@
 #include "MainWindow.h"
-#include "PedalUpload.h"
 #include "core/ProcessState.h"
 #include "ui/ContentComp.h"
 #include "ui/WindowColours.h"
+#include "unattended/RunRecord.h"
 
 MainWindow::MainWindow (const CommandLineOptions& options)
     : DocumentWindow ({}, windowBackground, DocumentWindow::closeButton, false)
@@ -11,9 +11,9 @@ MainWindow::MainWindow (const CommandLineOptions& options)
     // place, and mapped only at the end. A window manager starting at the same moment (as at
     // a login) takes a window in at the size it has when first mapped. And once the manager
     // redirects them, a resize waits for the manager to act on it: a window made first at
-    // the DocumentWindow's 128 by 128 was seen mapped at 650 by 400 and then asked again,
-    // by the app itself (its size hints said so), for 128 by 128 at 0, 0, presumably from
-    // JUCE reading the window's geometry for an event while the resize was still held.
+    // the DocumentWindow's 128 by 128 can be mapped at 650 by 400 and then be asked again,
+    // by the app itself (its size hints say so), for 128 by 128 at 0, 0, when JUCE reads the
+    // window's geometry for an event while the resize is still held.
     setResizable (true, false);
     setResizeLimits (650, 400, 650, 400);
     centreWithSize (650, 400);

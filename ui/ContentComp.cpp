@@ -53,6 +53,10 @@ ContentComp::ContentComp (const CommandLineOptions& options)
     fileNotUsed = image.fileNotUsed;
     protocol = std::make_unique<BasicSysexProtocolClass> (midiInterface.get(), firmware.get());
 
+    // Under --autoupdate the window's run ends with its upload.
+    if (autoupdate)
+        protocol->onUploadEnd = requestApplicationQuit;
+
     addAndMakeVisible (*midiInterface);
     protocol->addChangeListener (this);
     midiInterface->addChangeListener (this);

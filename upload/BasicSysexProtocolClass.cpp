@@ -1,5 +1,5 @@
 #include "BasicSysexProtocolClass.h"
-#include "core/ProcessState.h"
+#include "firmware/SysexImageCheck.h"
 #include "WakeOnTime.h"
 
 #include <thread>
@@ -209,8 +209,8 @@ void BasicSysexProtocolClass::complete()
     dataPtr = image->getCodePtr();
     setTransportEnabled (true);
 
-    if (autoupdate)
-        requestApplicationQuit();
+    if (onUploadEnd)
+        onUploadEnd();
 }
 
 void BasicSysexProtocolClass::refuseImage (const juce::String& problem)

@@ -1,5 +1,5 @@
-#include "app/HeadlessUpdate.h"
-#include "app/StopSignals.h"
+#include "unattended/HeadlessUpdate.h"
+#include "unattended/StopSignals.h"
 #include "firmware/OrbelundFirmwareClass.h"
 #include "support/MessageChecks.h"
 #include "support/ReportLines.h"
@@ -197,6 +197,21 @@ TEST (HeadlessUpdate, SeveralPedalsAtOnceEachWithLinesOfItsOwnAndATable)
 
     EXPECT_EQ (json["result"].toString(), "failed");
     EXPECT_EQ ((int) json["exitStatus"], 1);
+}
+
+TEST (HeadlessUpdate, SeveralPedalsEndTheRunOnceAfterTheLastUploadHasEnded)
+{
+    HeadlessRig rig ("--autoupdate --outputid 1 --outputid 2 --outputid 3");
+    ASSERT_TRUE (rig.update.start());
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return rig.quit.requests > 0; }));
+
+    // A pedal whose update completes asks nothing of the application: the run ends once,
+    // after every pedal has taken the whole image.
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ (rig.ports.service.sentTo (k).size(), 297u) << pedalLabels[k];
+
+    EXPECT_EQ (rig.update.finish(), 0);
+    EXPECT_EQ (rig.quit.requests, 1);
 }
 
 TEST (HeadlessUpdate, AnInterruptionStopsEveryPedalAfterItsMessageInProgress)
