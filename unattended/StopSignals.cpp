@@ -59,6 +59,12 @@ StopSignalWatch::~StopSignalWatch()
     StopSignalsPlatform::closeWakeUp (wakeUpPipe);
 }
 
+void StopSignalWatch::ignoreUntilExit()
+{
+    for (const auto signalNumber : stopSignals)
+        std::signal (signalNumber, SIG_IGN);
+}
+
 void StopSignalWatch::holdBackUntilWatched()
 {
     StopSignalsPlatform::holdBack();

@@ -26,6 +26,12 @@ public:
         Windows there is nothing to hold back with, and this does nothing. */
     static void holdBackUntilWatched();
 
+    /** Ignores the stop signals from now to the end of the process: once the run's outcome
+        is decided and written, a signal would end the process with a status that its last
+        line and its record contradict. Called as the application shuts down, after its watch
+        has gone; a SIGHUP ignored at the start stays ignored. */
+    static void ignoreUntilExit();
+
     /** The stop signal caught so far, or 0: one that came before the update could start. */
     int caughtSoFar() const;
 

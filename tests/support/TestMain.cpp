@@ -4,6 +4,10 @@
 #include <atomic>
 #include <iostream>
 
+#if JUCE_LINUX
+ #include <dlfcn.h>
+#endif
+
 namespace
 {
 juce::JUCEApplicationBase* noApplication()
@@ -41,6 +45,13 @@ int main (int argc, char** argv)
     // With a factory that makes no application, JUCE treats the process as a standalone
     // app and installs its own X error handlers, which windows under Xvfb need.
     juce::JUCEApplicationBase::createInstance = &noApplication;
+
+#if JUCE_LINUX
+    // JUCE loads libX11 at run time and unloads it at exit, after which LeakSanitizer finds
+    // what libX11 still held with nothing pointing at it: kept
+    // loaded to the end, it is held, not leaked. Without X, nothing is loaded.
+    dlopen ("libX11.so.6", RTLD_NOW | RTLD_NODELETE);
+#endif
 
     testing::InitGoogleTest (&argc, argv);
     AssertionsFailTests assertions;

@@ -430,7 +430,9 @@ TEST (HeadlessUpdate, TheLastLinesTheStatusAndTheRecordSayHowTheRunEnded)
                 pumpMessagesUntil (stopsMidway ? std::function<bool()> (fiftyEach) : std::function<bool()> (ended)));
 
             if (recordFolderGoes)
+            {
                 ASSERT_TRUE (goneFolder.deleteRecursively());
+            }
 
             if (c.run != Run::recordFolderRemoved)
                 rig.update.interrupt (c.run == Run::stopOnceCompleted ? SIGTERM : terminalClosed);
