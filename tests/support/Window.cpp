@@ -201,17 +201,23 @@ bool pressHelpButton (const std::string& window)
     return clickUntilReceived (window, "help_button");
 }
 
-bool pickOutputPort (const std::string& window, int port)
+namespace
 {
-    // The list is a window of its own, called "menu". A slow machine (a virtual one without
-    // hardware acceleration) may take long to show or close it.
-    const auto menu = [] { return windowsNamed ("^menu$", true); };
+// The list is a window of its own, called "menu". A slow machine (a virtual one without
+// hardware acceleration) may take long to show or close it.
+std::string openLists()
+{
+    return windowsNamed ("^menu$", true);
+}
 
+/** Clicks the selector until its list shows, three times at most; the list's window, or
+    "" (failing the running test). */
+std::string openPortList (const std::string& window)
+{
     // The click starts with the keyboard focus on the screen's root window, where the last
     // pick left it, so that the app takes the focus with the click: JUCE closes a list at
-    // once while another application seems active.
-    // JUCE's own list may still close at once in a slow virtual machine, where the focus
-    // arrives late: the selector is clicked again, three times at most, until its list shows.
+    // once while another application seems active. In a slow virtual machine, where the
+    // focus arrives late, it may still do so: the selector is then clicked again.
     std::string list;
 
     for (int attempt = 0; attempt < 3 && list.empty(); ++attempt)
@@ -219,19 +225,27 @@ bool pickOutputPort (const std::string& window, int port)
         runCommand ("xdotool windowfocus --sync $(xwininfo -root | awk '/Window id/ {print $4}')");
 
         if (!clickUntilReceived (window, "output_selector"))
-            return false;
+            return {};
 
-        waitUntil ([&] { return !(list = menu()).empty(); }, 10000);
+        waitUntil ([&] { return !(list = openLists()).empty(); }, 10000);
     }
 
     if (list.empty())
-    {
         ADD_FAILURE() << "the app received three clicks on its port selector and showed no list";
-        return false;
-    }
 
-    list = list.substr (0, list.find ('\n'));
+    return list.substr (0, list.find ('\n'));
+}
 
+enum class ListClick
+{
+    picked,
+    listClosedFirst, // the list went before any click on it arrived: nothing was picked
+    failed
+};
+
+/** Clicks port k in the open list until the list, having received a click, closes. */
+ListClick clickPortInList (const std::string& window, const std::string& list, int port)
+{
     // JUCE's list takes a click as a pick only from 250 ms after it opened, so that the
     // release of the click that opened it picks nothing: it is older than that when clicked.
     // That time runs on the app's own clock, which a slow virtual machine may show the list
@@ -242,32 +256,56 @@ bool pickOutputPort (const std::string& window, int port)
     const auto first = point ("first_port");
     bool received = false;
 
-    for (int attempt = 0; attempt < 3 && !menu().empty(); ++attempt)
+    for (int attempt = 0; attempt < 3; ++attempt)
     {
         juce::Thread::sleep (300 + 1000 * attempt);
 
-        if (menu().empty())
-            break;
+        if (openLists().empty())
+            return received ? ListClick::picked : ListClick::listClosedFirst;
 
         if (!clickAt (window, first.at (0), first.at (1) + point ("port_step").at (0) * (port - 1), list))
         {
-            if (received && menu().empty())
-                return true;
+            if (openLists().empty())
+                return received ? ListClick::picked : ListClick::listClosedFirst;
 
             ADD_FAILURE() << "the click on port " << port << " did not reach the list";
-            return false;
+            return ListClick::failed;
         }
 
         received = true;
 
-        if (waitUntil ([&] { return menu().empty(); }, 10000))
-            return true;
+        if (waitUntil ([&] { return openLists().empty(); }, 10000))
+            return ListClick::picked;
     }
 
-    if (menu().empty())
-        return true;
+    if (openLists().empty())
+        return ListClick::picked;
 
     ADD_FAILURE() << "the list received three clicks on port " << port << " and stayed open";
+    return ListClick::failed;
+}
+} // namespace
+
+bool pickOutputPort (const std::string& window, int port)
+{
+    // A list that the app closed before any click on it arrived picked nothing (JUCE closes
+    // it when the app seems to lose the focus): it is opened again, three times at most.
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        const auto list = openPortList (window);
+
+        if (list.empty())
+            return false;
+
+        switch (clickPortInList (window, list, port))
+        {
+            case ListClick::picked: return true;
+            case ListClick::failed: return false;
+            case ListClick::listClosedFirst: break;
+        }
+    }
+
+    ADD_FAILURE() << "the port list closed three times before the click on port " << port << " reached it";
     return false;
 }
 

@@ -53,9 +53,10 @@ bool isViewable (const std::string& window);
 bool pressUpdateButton (const std::string& window);
 bool pressHelpButton (const std::string& window);
 
-/** Opens the output selector's list and clicks port k in it; false, failing the running
-    test, when the app received the click and the list did not show, or the list received
-    its click and did not close. */
+/** Opens the output selector's list and clicks port k in it; true once the list received
+    the click and closed. False, failing the running test, when the app received the click
+    and the list did not show, the list received its click and did not close, or the list
+    closed three times before a click reached it. */
 bool pickOutputPort (const std::string& window, int port);
 
 /** Every mapped window, one a line: its id, title, position and size. For failure messages. */
