@@ -9,6 +9,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <limits>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 juce::String whyNoDisplay()
@@ -84,4 +85,24 @@ int firstArgumentNotText (int argc, char* argv[])
             return i;
 
     return 0;
+}
+
+bool isTerminal (std::FILE* stream)
+{
+    return isatty (fileno (stream)) != 0;
+}
+
+bool terminalMovesTheCursor (std::FILE* stream)
+{
+    return isTerminal (stream);
+}
+
+int terminalColumns (std::FILE* stream)
+{
+    winsize size {};
+
+    if (ioctl (fileno (stream), TIOCGWINSZ, &size) != 0)
+        return 0;
+
+    return size.ws_col;
 }

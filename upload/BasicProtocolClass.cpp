@@ -1,4 +1,5 @@
 #include "BasicProtocolClass.h"
+#include "core/ProcessState.h"
 #include "WakeOnTime.h"
 
 BasicProtocolClass::BasicProtocolClass (InterfaceBaseClass* transportToUse, FirmwareBaseClass* imageToSend)
@@ -89,6 +90,6 @@ void BasicProtocolClass::run()
             uploadProgress = 1.0; // nothing to send: idle rather than spin
     }
 
-    if (onUploadEnd)
-        onUploadEnd();
+    if (autoupdate)
+        requestApplicationQuit();
 }

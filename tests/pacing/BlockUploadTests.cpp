@@ -34,8 +34,7 @@ TEST (BlockUpload, BuiltInImageGoesOutIn738Blocks)
 {
     OrbelundFirmwareClass image;
     BlockRig rig (image);
-    QuitWatch quit;
-    rig.protocol.onUploadEnd = requestApplicationQuit; // as the window sets it under --autoupdate
+    QuitWatch quit (true);
 
     rig.protocol.Upload();
     ASSERT_TRUE (rig.waitForBlocks (738));

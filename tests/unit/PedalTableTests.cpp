@@ -1,4 +1,4 @@
-#include "unattended/PedalTable.h"
+#include "app/PedalTable.h"
 
 #include <gtest/gtest.h>
 

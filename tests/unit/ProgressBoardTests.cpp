@@ -1,4 +1,4 @@
-#include "unattended/ProgressBoard.h"
+#include "app/ProgressBoard.h"
 
 #include <gtest/gtest.h>
 

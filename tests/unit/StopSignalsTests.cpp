@@ -1,4 +1,4 @@
-#include "unattended/StopSignals.h"
+#include "app/StopSignals.h"
 #include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>

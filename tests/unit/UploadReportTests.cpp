@@ -1,4 +1,4 @@
-#include "unattended/UploadReport.h"
+#include "app/UploadReport.h"
 
 #include <gtest/gtest.h>
 

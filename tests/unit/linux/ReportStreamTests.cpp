@@ -1,4 +1,4 @@
-#include "unattended/ReportStream.h"
+#include "app/ReportStream.h"
 #include "support/Patience.h"
 #include "support/StreamPair.h"
 

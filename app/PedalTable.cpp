@@ -1,13 +1,8 @@
 #include "PedalTable.h"
-#include "ReportLine.h"
+#include "PedalUpload.h"
 #include "UploadReport.h"
 
 #include <algorithm>
-
-juce::String pedalLabel (int id, const juce::String& portName)
-{
-    return juce::String (id) + " " + portName.quoted();
-}
 
 juce::String pedalTable (const std::vector<UpdateRecord::Pedal>& pedals)
 {
@@ -28,7 +23,7 @@ juce::String pedalTable (const std::vector<UpdateRecord::Pedal>& pedals)
     for (const auto& pedal : pedals)
     {
         const auto ran = pedal.startedAt != 0 && pedal.endedAt >= pedal.startedAt;
-        rows.push_back ({ pedalLabel (pedal.id, pedal.port), UpdateRecord::nameOf (pedal.result),
+        rows.push_back ({ PedalUpload::labelFor (pedal.id, pedal.port), UpdateRecord::nameOf (pedal.result),
                           juce::String (pedal.messagesSent) + "/" + juce::String (pedal.messageCount),
                           UploadReport::formatCount (pedal.bytesSent) + "/" + UploadReport::formatCount (pedal.byteCount),
                           ran ? UploadReport::formatSeconds ((juce::uint32) (pedal.endedAt - pedal.startedAt)) : "-",
@@ -43,7 +38,7 @@ juce::String pedalTable (const std::vector<UpdateRecord::Pedal>& pedals)
             widths[c] = std::max (widths[c], row[(int) c].length());
 
     juce::String table;
-    table << brellomatLine (juce::String ((int) pedals.size()) + " pedals: " + counts.joinIntoString (", "));
+    table << "Brellomat: " << juce::String ((int) pedals.size()) << " pedals: " << counts.joinIntoString (", ") << "\n";
 
     for (const auto& row : rows)
     {
@@ -52,7 +47,7 @@ juce::String pedalTable (const std::vector<UpdateRecord::Pedal>& pedals)
         for (size_t c = 0; c < widths.size(); ++c)
             line << row[(int) c].paddedRight (' ', widths[c]) << "  ";
 
-        table << brellomatLine ((line + row[5]).trimEnd());
+        table << ("Brellomat: " + line + row[5]).trimEnd() << "\n";
     }
 
     return table;

@@ -1,7 +1,6 @@
 #include "HeadlessUpdate.h"
 #include "PedalTable.h"
-#include "ReportLine.h"
-#include "Terminal.h"
+#include "Platform.h"
 #include "RunRecord.h"
 #include "StopSignals.h"
 #include "core/Alerts.h"
@@ -19,8 +18,6 @@ HeadlessUpdate::HeadlessUpdate (const CommandLineOptions& commandLineOptions, st
       options (commandLineOptions),
       runStart (juce::Time::currentTimeMillis())
 {
-    JUCE_ASSERT_MESSAGE_THREAD
-
     setAlertHandler (
         [this] (const Alert& alert)
         {
@@ -28,6 +25,10 @@ HeadlessUpdate::HeadlessUpdate (const CommandLineOptions& commandLineOptions, st
             const auto message = alert.message.replace ("\n", " ").replace ("  ", " ");
             error (alert.title.isEmpty() ? message : alert.title + ": " + message);
         });
+
+    // Not the protocols' own quit request under --autoupdate: the first pedal to complete
+    // would end the others' updates. The timer asks once every upload has ended.
+    autoupdate = false;
 
     // The panel's choice: a named file that cannot be used is not replaced here, it ends the run.
     auto image = chooseImage (options, false);
@@ -47,36 +48,21 @@ HeadlessUpdate::~HeadlessUpdate()
 
 bool HeadlessUpdate::start()
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    const auto nothingSent = [this]
+    {
+        refused = true;
+        write ("Brellomat: nothing sent\n");
+        return false;
+    };
 
     // A stop signal during the start: the closing line says so.
     if (interruptedBy != 0)
         return false;
 
-    if (!mayStart() || !choosePedals())
-        return nothingSent();
-
-    if (!(several() ? startSeveral() : startOne()))
-        return nothingSent();
-
-    started = true;
-    startTimer (100);
-    return true;
-}
-
-bool HeadlessUpdate::nothingSent()
-{
-    refused = true;
-    writeLine ("nothing sent");
-    return false;
-}
-
-bool HeadlessUpdate::mayStart()
-{
     if (options.problem.isNotEmpty())
     {
         error (options.problem);
-        return false;
+        return nothingSent();
     }
 
     if (options.reportOption)
@@ -87,102 +73,93 @@ bool HeadlessUpdate::mayStart()
         {
             recordRefused = true;
             error ("--report " + options.reportPath.quoted() + " cannot be written: " + why);
-            return false;
+            return nothingSent();
         }
     }
 
     if (alerts > 0 || fileNotUsed)
-        return false;
+        return nothingSent();
 
     // Checked before any port is opened: an image that cannot be sent whole ends the run as a
     // file that cannot be read does.
     if (const auto check = checkSysexImage (firmware->getCodePtr(), firmware->getSize()); !check.isSendable)
     {
         error ("File " + options.fileName + " cannot be sent: " + check.problem);
-        return false;
+        return nothingSent();
     }
 
-    return true;
-}
-
-bool HeadlessUpdate::choosePedals()
-{
     const auto choice = chooseOutputPorts (options, transport.getOutputNames());
 
     for (const auto& problem : choice.problems)
         error ("Please select an output device: " + problem);
 
     if (!choice.problems.isEmpty())
-        return false;
+        return nothingSent();
 
     for (const auto& port : choice.namedTwice)
-        writeLine ("port " + port + " is named more than once: it is one pedal, updated once");
+        write ("Brellomat: port " + port + " is named more than once: it is one pedal, updated once\n");
 
     for (const auto id : choice.ids)
         pedals.push_back (std::make_unique<PedalUpload> (id, transport.getOutputDevices()[id - 1], *firmware));
 
-    return true;
-}
-
-bool HeadlessUpdate::startOne()
-{
-    auto& pedal = *pedals.front();
-
-    if (!pedal.open())
+    if (!several())
     {
-        error ("Please select an output device: " + pedal.openProblem);
-        return false;
-    }
+        auto& pedal = *pedals.front();
 
-    pedal.start (onTerminal, false);
-    return true;
-}
-
-bool HeadlessUpdate::startSeveral()
-{
-    juce::StringArray labels;
-
-    for (const auto& pedal : pedals)
-        labels.add (pedal->label);
-
-    writeLine ("updating " + juce::String ((int) pedals.size()) + " pedals at once with " +
-               firmware->getTitle().trim() + ": " + labels.joinIntoString (", "));
-
-    // Every port is opened before any upload starts, so that the uploads begin together.
-    std::vector<PedalUpload*> opened;
-    juce::StringArray notStarted;
-
-    for (const auto& pedal : pedals)
-    {
-        if (pedal->open())
+        if (!pedal.open())
         {
-            opened.push_back (pedal.get());
+            error ("Please select an output device: " + pedal.openProblem);
+            return nothingSent();
         }
-        else
-        {
-            notStarted.add (pedal->label + ": error: not started: " + pedal->openProblem);
-            writeLine (notStarted[notStarted.size() - 1]);
-        }
-    }
 
-    // With no pedal to update these are the errors that ended the run.
-    if (opened.empty())
+        pedal.start (onTerminal, false);
+    }
+    else
     {
-        problems.addArray (notStarted);
-        return false;
+        juce::StringArray labels;
+
+        for (const auto& pedal : pedals)
+            labels.add (pedal->label);
+
+        write ("Brellomat: updating " + juce::String ((int) pedals.size()) + " pedals at once with " +
+               firmware->getTitle().trim() + ": " + labels.joinIntoString (", ") + "\n");
+
+        // Every port is opened before any upload starts, so that the uploads begin together.
+        std::vector<PedalUpload*> opened;
+        juce::StringArray notStarted;
+
+        for (const auto& pedal : pedals)
+        {
+            if (pedal->open())
+            {
+                opened.push_back (pedal.get());
+            }
+            else
+            {
+                notStarted.add (pedal->label + ": error: not started: " + pedal->openProblem);
+                write ("Brellomat: " + notStarted[notStarted.size() - 1] + "\n");
+            }
+        }
+
+        // With no pedal to update these are the errors that ended the run.
+        if (opened.empty())
+        {
+            problems.addArray (notStarted);
+            return nothingSent();
+        }
+
+        // On a terminal the block of lines draws each pedal's; the reports write the log's.
+        for (auto* pedal : opened)
+            pedal->start (false, true);
     }
 
-    // On a terminal the block of lines draws each pedal's; the reports write the log's.
-    for (auto* pedal : opened)
-        pedal->start (false, true);
-
+    started = true;
+    startTimer (100);
     return true;
 }
 
 void HeadlessUpdate::interrupt (int signalNumber)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
-
     interruptedBy = signalNumber;
 
     for (auto& pedal : pedals)
@@ -276,15 +253,13 @@ void HeadlessUpdate::drawBoard()
 
 int HeadlessUpdate::finish()
 {
-    JUCE_ASSERT_MESSAGE_THREAD
-
     stopTimer();
     auto status = closeReport();
     status = writeRecord (status);
 
     if (const auto dropped = out.textsDropped(); dropped > 0)
-        writeLine (juce::String (dropped) + (dropped == 1 ? " line" : " lines") +
-                   " of this report left out: standard error took no more at the time");
+        write ("Brellomat: " + juce::String (dropped) + (dropped == 1 ? " line" : " lines") +
+               " of this report left out: standard error took no more at the time\n");
 
     out.drain (closingWait);
     return status;
@@ -300,7 +275,7 @@ int HeadlessUpdate::closeReport()
         if (refused || interruptedBy == 0)
             return 1;
 
-        writeLine (interruption() + " before anything was sent");
+        write ("Brellomat: " + interruption() + " before anything was sent\n");
         return 128 + interruptedBy;
     }
 
@@ -354,8 +329,8 @@ void HeadlessUpdate::noteSignalAfterCompletion (bool allCompleted)
     // The last pause was over before the signal came: it stopped nothing, and the run
     // completed, which the closing line, the status and the record all say.
     if (allCompleted && interruptedBy != 0)
-        writeLine (StopSignalWatch::nameOf (interruptedBy) + " came after " +
-                   (several() ? "every update" : "the update") + " had completed: it stopped nothing");
+        write ("Brellomat: " + StopSignalWatch::nameOf (interruptedBy) + " came after " +
+               (several() ? "every update" : "the update") + " had completed: it stopped nothing\n");
 }
 
 int HeadlessUpdate::statusFor (bool allCompleted) const
@@ -386,7 +361,7 @@ int HeadlessUpdate::writeRecord (int status)
         return status == 0 ? 1 : status;
     }
 
-    writeLine ("report written to " + file.getFullPathName());
+    write ("Brellomat: report written to " + file.getFullPathName() + "\n");
     return status;
 }
 
@@ -395,15 +370,10 @@ void HeadlessUpdate::write (const juce::String& text)
     out.write (text);
 }
 
-void HeadlessUpdate::writeLine (const juce::String& text)
-{
-    write (brellomatLine (text));
-}
-
 void HeadlessUpdate::error (const juce::String& text)
 {
     if (!started)
         problems.add (text);
 
-    writeLine ("error: " + text);
+    write ("Brellomat: error: " + text + "\n");
 }
