@@ -48,8 +48,8 @@ int main (int argc, char** argv)
 
 #if JUCE_LINUX
     // JUCE loads libX11 at run time and unloads it at exit, after which LeakSanitizer finds
-    // what libX11 still held with nothing pointing at it: kept
-    // loaded to the end, it is held, not leaked. Without X, nothing is loaded.
+    // what libX11 still held with nothing pointing at it. Kept loaded to the end, that memory
+    // is held, not leaked. Without libX11, nothing is loaded.
     dlopen ("libX11.so.6", RTLD_NOW | RTLD_NODELETE);
 #endif
 
