@@ -1,5 +1,6 @@
 #pragma once
 
+#include "InputWake.h"
 #include "core/CommandLineOptions.h"
 #include "core/UpdateRecord.h"
 
@@ -42,6 +43,7 @@ public:
     void describeUpdate (UpdateRecord& record, const juce::String& fileName, const juce::String& interruption);
 
 private:
+    InputWake inputWake; // first: it works while the panel's start may show an alert
     ContentComp* contentComp = nullptr; // owned by the window as its content
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)

@@ -30,4 +30,6 @@ export BRELLOMAT_WINDOWS_APP="$windows/Brellomat.exe" WINEPREFIX="$windows/prefi
 echo "Making a Wine prefix ($(wine --version 2>/dev/null))"
 "$ROOT/scripts/lib/wine-run.sh" || { echo "No Wine prefix could be made" >&2; exit 1; }
 
+# The guest is slow: every wait gets the longest patience.
+export BRELLOMAT_TEST_PATIENCE_SECONDS=600
 "$ROOT/build/release/tests/brellomat_alsa_tests" --gtest_output="xml:$results/alsa_tests.xml" "$@"

@@ -169,8 +169,8 @@ TEST (UnattendedUpdate, CommandLineItCannotBeSureOfRaisesTheAlertAndStartsNothin
         // Once the alert is out the app has decided; it runs on until the user closes it (the
         // close is a press it received), with that one alert and nothing sent in all that time.
         ASSERT_TRUE (waitUntil ([&] { return !alertLines (run.app.standardError()).empty(); })) << run.app.state();
-        ASSERT_TRUE (pressCloseButton (window));
-        EXPECT_EQ (run.app.waitForExit (patience), std::optional<int> (1)); // nothing was sent
+        ASSERT_TRUE (pressCloseButton (window)) << run.app.state();
+        EXPECT_EQ (run.app.waitForExit (patience), std::optional<int> (1)) << run.app.state(); // nothing was sent
         EXPECT_EQ (alertLines (run.app.standardError()), "alert\tWarningIcon\t\t" + c.message + "\n");
 
         for (int port = 1; port <= 3; ++port)

@@ -18,7 +18,7 @@ inline juce::int64 pauseLimitMs (size_t messageLength, bool fullSpeed)
     that a stop ended the pause, is certain rather than timed. The test process and the app
     each hold a few copies of its 15 MB at most. */
 constexpr size_t longPauseMessageLength = 15000000;
-static_assert (longPauseMessageLength / 3 > 8 * (size_t) patience);
+static_assert (longPauseMessageLength / 3 > 8 * (size_t) longestPatience);
 
 /** The shortest gap in real time from a message's send to the next send, in microseconds:
     its whole pause limit. The stamps are read during each send, before it returns, and the
