@@ -1,27 +1,17 @@
 #include "Application.h"
-#include "HeadlessUpdate.h"
 #include "InstanceLock.h"
 #include "MainWindow.h"
 #include "Platform.h"
-#include "ReportStream.h"
-#include "RunRecord.h"
-#include "StopSignals.h"
 #include "core/CommandLineOptions.h"
 #include "core/ProcessState.h"
 #include "ui/AlertBox.h"
+#include "unattended/HeadlessUpdate.h"
+#include "unattended/ReportLine.h"
+#include "unattended/RunRecord.h"
+#include "unattended/StopSignals.h"
+#include "unattended/Terminal.h"
 
 #include <cstdio>
-
-namespace
-{
-// Never waits for a reader that does not read for longer than an update's closing line would.
-void printLine (const juce::String& line)
-{
-    ReportStream stream (stderr);
-    stream.write (line + "\n");
-    stream.drain (HeadlessUpdate::closingWait);
-}
-} // namespace
 
 // The project's version (CMakeLists.txt), which the package carries as well.
 const juce::String Application::getApplicationVersion()
@@ -55,7 +45,7 @@ void Application::initialise (const juce::String&)
 
     if (!options.autoupdate && options.reportOption)
     {
-        refuseToStart ("Brellomat: --report needs --autoupdate: only an unattended update keeps a record");
+        refuseToStart ("--report needs --autoupdate: only an unattended update keeps a record");
         return;
     }
 
@@ -66,9 +56,9 @@ void Application::initialise (const juce::String&)
         if (options.autoupdate)
             startWithoutWindow();
         else if (options.noWindow)
-            refuseToStart ("Brellomat: --no-window needs --autoupdate: without it Brellomat is its window");
+            refuseToStart ("--no-window needs --autoupdate: without it Brellomat is its window");
         else
-            refuseToStart ("Brellomat: no display for its window (" + noWindow +
+            refuseToStart ("no display for its window (" + noWindow +
                            "). Start it on a virtual one with xvfb-run -a Brellomat, "
                            "or update without a window: Brellomat --autoupdate --output <port name>");
         return;
@@ -112,13 +102,13 @@ bool Application::takeInstanceLock()
     if (instanceLock->getState() == InstanceLock::State::held)
     {
         // The status stays as the constructor set it: 1 under --autoupdate, else 0.
-        printLine (options.autoupdate ? "Brellomat: another Brellomat is running for this user; nothing sent"
-                                      : "Brellomat: another Brellomat is running for this user");
+        printErrorLine (options.autoupdate ? "another Brellomat is running for this user; nothing sent"
+                                           : "another Brellomat is running for this user");
         quit();
     }
     else
     {
-        refuseToStart ("Brellomat: error: this user's instance lock cannot be taken: " + instanceLock->getProblem());
+        refuseToStart ("error: this user's instance lock cannot be taken: " + instanceLock->getProblem());
     }
 
     return false;
@@ -145,7 +135,7 @@ void Application::startWithoutWindow()
 
 void Application::refuseToStart (const juce::String& why)
 {
-    printLine (why);
+    printErrorLine (why);
     setApplicationReturnValue (1);
     quit();
 }
@@ -199,7 +189,7 @@ int Application::writeWindowRecord (int status)
     if (const auto problem = writeRunRecord (record, status, UpdateRecord::reportFile (options.reportPath));
         problem.isNotEmpty())
     {
-        printLine ("Brellomat: error: " + problem);
+        printErrorLine ("error: " + problem);
         return 1;
     }
 

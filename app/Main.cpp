@@ -1,9 +1,11 @@
 #include "Application.h"
 #include "Platform.h"
-#include "StopSignals.h"
 #include "core/CommandLineOptions.h"
 #include "firmware/ImageChoice.h"
 #include "transport/MidiService.h"
+#include "unattended/ReportLine.h"
+#include "unattended/StopSignals.h"
+#include "unattended/Terminal.h"
 
 #include <cstdio>
 #include <cstring>
@@ -27,7 +29,7 @@ bool printAnswer (const juce::String& answer, bool outputWasOpen)
         !std::ferror (stdout))
         return true;
 
-    std::fprintf (stderr, "Brellomat: standard output could not be written; the answer is lost\n");
+    printErrorLine ("standard output could not be written; the answer is lost");
     return false;
 }
 
@@ -76,7 +78,7 @@ int main (int argc, char* argv[])
     // Refused before anything reads them: neither an option nor a path can be guessed at.
     if (const auto position = firstArgumentNotText (argc, argv); position != 0)
     {
-        std::fprintf (stderr, "Brellomat: error: argument %d is not UTF-8 text; nothing started\n", position);
+        printErrorLine ("error: argument " + juce::String (position) + " is not UTF-8 text; nothing started");
         return 1;
     }
 

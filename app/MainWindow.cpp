@@ -1,8 +1,8 @@
 #include "MainWindow.h"
-#include "PedalUpload.h"
 #include "core/ProcessState.h"
 #include "ui/ContentComp.h"
 #include "ui/WindowColours.h"
+#include "unattended/RunRecord.h"
 
 MainWindow::MainWindow (const CommandLineOptions& options)
     : DocumentWindow ({}, windowBackground, DocumentWindow::closeButton, false)
@@ -11,9 +11,9 @@ MainWindow::MainWindow (const CommandLineOptions& options)
     // place, and mapped only at the end. A window manager starting at the same moment (as at
     // a login) takes a window in at the size it has when first mapped. And once the manager
     // redirects them, a resize waits for the manager to act on it: a window made first at
-    // the DocumentWindow's 128 by 128 was seen mapped at 650 by 400 and then asked again,
-    // by the app itself (its size hints said so), for 128 by 128 at 0, 0, presumably from
-    // JUCE reading the window's geometry for an event while the resize was still held.
+    // the DocumentWindow's 128 by 128 can be mapped at 650 by 400 and then be asked again,
+    // by the app itself (its size hints say so), for 128 by 128 at 0, 0, when JUCE reads the
+    // window's geometry for an event while the resize is still held.
     setResizable (true, false);
     setResizeLimits (650, 400, 650, 400);
     centreWithSize (650, 400);
@@ -22,9 +22,9 @@ MainWindow::MainWindow (const CommandLineOptions& options)
     // Everything the command line asks for happens here, before the window has a title. The
     // panel makes the help window's X window after this one's, so that without a window
     // manager the help window is stacked above the main window when shown.
-    contentComp = new ContentComp (this, options);
+    contentComp = new ContentComp (options);
     setContentOwned (contentComp, false);
-    setName (contentComp->firmware->getTitle());
+    setName (contentComp->getFirmware().getTitle());
     setVisible (true);
 }
 
@@ -32,10 +32,10 @@ MainWindow::~MainWindow() = default;
 
 void MainWindow::closeButtonPressed()
 {
-    if (contentComp != nullptr && contentComp->protocol != nullptr)
+    if (contentComp != nullptr)
     {
-        contentComp->protocol->signalThreadShouldExit();
-        contentComp->protocol->waitForThreadToExit (5000);
+        contentComp->getProtocol().signalThreadShouldExit();
+        contentComp->getProtocol().waitForThreadToExit (5000);
     }
 
     requestApplicationQuit();
@@ -50,26 +50,26 @@ void MainWindow::focusGained (FocusChangeType)
 
 void MainWindow::endUpload()
 {
-    if (contentComp == nullptr || contentComp->protocol == nullptr)
+    if (contentComp == nullptr)
         return;
 
-    contentComp->protocol->signalThreadShouldExit();
-    contentComp->protocol->waitForThreadToExit (-1); // never in the middle of a message
+    contentComp->getProtocol().signalThreadShouldExit();
+    contentComp->getProtocol().waitForThreadToExit (-1); // never in the middle of a message
 }
 
 bool MainWindow::updateCompleted() const
 {
-    return contentComp != nullptr && contentComp->protocol->hasCompleted();
+    return contentComp != nullptr && contentComp->getProtocol().hasCompleted();
 }
 
 bool MainWindow::fileNotUsed() const
 {
-    return contentComp != nullptr && contentComp->fileNotUsed;
+    return contentComp != nullptr && contentComp->isFileNotUsed();
 }
 
 bool MainWindow::reportRefused() const
 {
-    return contentComp != nullptr && contentComp->reportRefused;
+    return contentComp != nullptr && contentComp->isReportRefused();
 }
 
 void MainWindow::describeUpdate (UpdateRecord& record, const juce::String& fileName, const juce::String& interruption)
@@ -78,15 +78,15 @@ void MainWindow::describeUpdate (UpdateRecord& record, const juce::String& fileN
         return;
 
     endUpload();
-    auto& panel = *contentComp;
-    record.image = imageRecord (*panel.firmware, fileName, panel.fileNotUsed);
+    const auto& panel = *contentComp;
+    record.image = imageRecord (panel.getFirmware(), fileName, panel.isFileNotUsed());
 
-    if (panel.uploadPortId != 0)
+    if (panel.getUploadPortId() != 0)
     {
-        record.pedals.push_back (pedalRecord (panel.uploadPortId, panel.uploadPort, panel.protocol, panel.startProblem,
-                                              interruption, record.image));
+        record.pedals.push_back (pedalRecord (panel.getUploadPortId(), panel.getUploadPort(), &panel.getProtocol(),
+                                              panel.getStartProblem(), interruption, record.image));
     }
 
-    if (panel.startProblem.isNotEmpty() && panel.protocol->getUploadStart() == 0)
-        record.problems.add (panel.startProblem);
+    if (panel.getStartProblem().isNotEmpty() && panel.getProtocol().getUploadStart() == 0)
+        record.problems.add (panel.getStartProblem());
 }

@@ -9,7 +9,6 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <limits>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 juce::String whyNoDisplay()
@@ -85,24 +84,4 @@ int firstArgumentNotText (int argc, char* argv[])
             return i;
 
     return 0;
-}
-
-bool isTerminal (std::FILE* stream)
-{
-    return isatty (fileno (stream)) != 0;
-}
-
-bool terminalMovesTheCursor (std::FILE* stream)
-{
-    return isTerminal (stream);
-}
-
-int terminalColumns (std::FILE* stream)
-{
-    winsize size {};
-
-    if (ioctl (fileno (stream), TIOCGWINSZ, &size) != 0)
-        return 0;
-
-    return size.ws_col;
 }

@@ -1,4 +1,5 @@
 #include "Platform.h"
+#include "unattended/ReportLine.h"
 
 #include <juce_events/juce_events.h>
 
@@ -75,8 +76,8 @@ int runApplication (int, char*[])
 {
     if (const auto why = whyNoWindowCanBeMade(); why.isNotEmpty())
     {
-        std::fprintf (stderr, "Brellomat: no display: no window can be made, not even the hidden one it runs on "
-                              "(%s); nothing done\n", why.toRawUTF8());
+        printErrorLine ("no display: no window can be made, not even the hidden one it runs on (" + why +
+                        "); nothing done");
         return 1;
     }
 
@@ -86,36 +87,4 @@ int runApplication (int, char*[])
 int firstArgumentNotText (int, char*[])
 {
     return 0;
-}
-
-bool isTerminal (std::FILE* stream)
-{
-    return _isatty (_fileno (stream)) != 0;
-}
-
-bool terminalMovesTheCursor (std::FILE* stream)
-{
-#ifndef ENABLE_VIRTUAL_TERMINAL_PROCESSING
-    constexpr DWORD ENABLE_VIRTUAL_TERMINAL_PROCESSING = 0x0004;
-#endif
-    const auto handle = (HANDLE) _get_osfhandle (_fileno (stream));
-    DWORD mode = 0;
-
-    if (handle == INVALID_HANDLE_VALUE || !GetConsoleMode (handle, &mode))
-        return false;
-
-    // Consoles before Windows 10 refuse the mode, and show the sequences as text.
-    return (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0
-           || SetConsoleMode (handle, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
-}
-
-int terminalColumns (std::FILE* stream)
-{
-    CONSOLE_SCREEN_BUFFER_INFO info {};
-    const auto handle = (HANDLE) _get_osfhandle (_fileno (stream));
-
-    if (handle == INVALID_HANDLE_VALUE || !GetConsoleScreenBufferInfo (handle, &info))
-        return 0;
-
-    return info.srWindow.Right - info.srWindow.Left + 1;
 }

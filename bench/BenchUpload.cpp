@@ -123,9 +123,10 @@ bool runOnePace (bool fullSpeed)
     image.setFullSpeed (fullSpeed ? 1 : 0);
     BasicSysexProtocolClass protocol (&transport, &image);
 
-    // The completed upload asks to quit, as under --autoupdate: that ends the message loop.
+    // The completed upload asks to quit, as the window's does under --autoupdate: that ends
+    // the message loop.
     double wallEnd = 0, cpuEnd = 0;
-    autoupdate = true;
+    protocol.onUploadEnd = requestApplicationQuit;
     setQuitRequestHandler (
         [&]
         {

@@ -1,8 +1,10 @@
-# cmake -DSOURCE_DIR=<project folder> -P CheckIncludes.cmake
+# cmake -DSOURCE_DIR=<project folder> [-DLAYER_LINKS=<file>] -P CheckIncludes.cmake
 # Keeps the layering true: reads the "may include" column of the Layout table in
 # docs/architecture.md and every #include of the source folders, and fails naming each file
-# and line that includes a project folder its own folder may not. The table is the one
-# statement of the rule, so the page and this check cannot disagree.
+# and line that includes a project folder its own folder may not. LAYER_LINKS, a file that
+# sets links_<folder> to what the library brellomat_<folder> links, is checked too: each such
+# library links exactly the layer libraries of the folders its own may include. The table is
+# the one statement of the rule, so the page and this check cannot disagree.
 
 cmake_minimum_required(VERSION 3.22)
 
@@ -86,13 +88,48 @@ foreach(folder IN LISTS checked)
     endforeach()
 endforeach()
 
+# The layer libraries: brellomat_<folder> links brellomat_<layer> for each layer its folder
+# may include, and no other layer's library.
+if(LAYER_LINKS)
+    include("${LAYER_LINKS}")
+
+    foreach(folder IN LISTS checked)
+        if(NOT DEFINED links_${folder})
+            continue()
+        endif()
+
+        set(expected ${allowed_${folder}})
+        list(REMOVE_ITEM expected ${folder})
+        list(TRANSFORM expected PREPEND brellomat_)
+        set(linked)
+
+        foreach(library IN LISTS links_${folder})
+            string(REGEX REPLACE "^brellomat_" "" layer "${library}")
+            if(library MATCHES "^brellomat_" AND layer IN_LIST folders AND NOT layer STREQUAL folder)
+                list(APPEND linked ${library})
+            endif()
+        endforeach()
+
+        list(REMOVE_DUPLICATES linked)
+        list(SORT expected)
+        list(SORT linked)
+
+        if(NOT "${linked}" STREQUAL "${expected}")
+            string(REPLACE ";" ", " linkedText "${linked}")
+            string(REPLACE ";" ", " expectedText "${expected}")
+            list(APPEND violations
+                 "brellomat_${folder} links the layer libraries {${linkedText}}; as ${folder}/ may include, it links {${expectedText}}")
+        endif()
+    endforeach()
+endif()
+
 if(violations)
     foreach(violation IN LISTS violations)
         message("${violation}")
     endforeach()
 
     list(LENGTH violations count)
-    message(FATAL_ERROR "${count} include(s) against the layering in ${layoutPage}'s Layout table")
+    message(FATAL_ERROR "${count} include(s) or link(s) against the layering in ${layoutPage}'s Layout table")
 endif()
 
-message(STATUS "Includes follow the layering of ${layoutPage}'s Layout table (${checked})")
+message(STATUS "Includes and links follow the layering of ${layoutPage}'s Layout table (${checked})")

@@ -231,7 +231,7 @@ void readId (const juce::String& option, const juce::String& typed, CommandLineO
         options.inputId = *id;
     else
     {
-        // 0 chooses the first port, as it always has.
+        // Ids count from 1: an id of 0 is read as the first port.
         options.outputIds.add (std::max (1, *id));
         options.outputIdsAsTyped.add (typed);
     }
@@ -381,7 +381,8 @@ CommandLineOptions readArguments (const juce::StringArray& arguments)
     if (options.fileOption)
         options.fileName = arguments.joinIntoString (" ", i + 1);
 
-    // Found anywhere, as they always have been: a line with them after --file keeps its meaning.
+    // Found anywhere, also among the words after --file (which the path holds as well): a line
+    // that puts them there is an unattended update all the same.
     for (const auto& argument : arguments)
     {
         options.autoupdate = options.autoupdate || isOption (argument, Option::autoupdate);
@@ -416,33 +417,115 @@ juce::String fileWithoutPath()
     return "--file without a path: give the firmware file's path after it, last on the line";
 }
 
+namespace
+{
+/** How an option is written in the usage lines: "--outputid <id>...". */
+juce::String usageOf (const OptionDescription& option)
+{
+    juce::String usage (option.name);
+
+    if (option.argument[0] != 0)
+        usage << " " << option.argument;
+
+    return option.repeatable ? usage + "..." : usage;
+}
+
+juce::String inBrackets (const juce::StringArray& usages)
+{
+    juce::StringArray bracketed;
+
+    for (const auto& usage : usages)
+        bracketed.add ("[" + usage + "]");
+
+    return bracketed.joinIntoString (" ");
+}
+
+/** The words joined with blanks into lines of at most `width` characters, the first after
+    the heading, each further one after the indent. */
+juce::String wrapped (const juce::String& heading, const juce::StringArray& words, int width,
+                      const juce::String& indent)
+{
+    auto text = heading;
+    juce::String line;
+
+    for (const auto& word : words)
+    {
+        if (line.isNotEmpty() && line.length() + 1 + word.length() > width)
+        {
+            text << line << "\n" << indent;
+            line.clear();
+        }
+
+        line << (line.isEmpty() ? "" : " ") << word;
+    }
+
+    return text + line;
+}
+
+/** The usage line cut before its groups in brackets, so that none is split. */
+juce::StringArray usageGroups (const juce::String& usage)
+{
+    juce::StringArray groups;
+
+    for (const auto& word : juce::StringArray::fromTokens (usage, " ", ""))
+    {
+        if (groups.isEmpty() || word.startsWithChar ('['))
+            groups.add (word);
+        else
+            groups.getReference (groups.size() - 1) << " " << word;
+    }
+
+    return groups;
+}
+} // namespace
+
+juce::StringArray usageLines()
+{
+    juce::String unattended;
+    juce::StringArray pedals, withUnattended, anyForm, alone;
+
+    for (const auto& option : optionTable)
+    {
+        switch (option.place)
+        {
+            case UsagePlace::unattended: unattended = usageOf (option); break;
+            case UsagePlace::pedals: pedals.add (usageOf (option)); break;
+            case UsagePlace::withUnattended: withUnattended.add (usageOf (option)); break;
+            case UsagePlace::anyForm: anyForm.add (usageOf (option)); break;
+            case UsagePlace::alone: alone.add (usageOf (option)); break;
+        }
+    }
+
+    return { "Brellomat [" + unattended + " [" + pedals.joinIntoString (" | ") + "] " + inBrackets (withUnattended) +
+                 "] " + inBrackets (anyForm),
+             "Brellomat " + alone.joinIntoString (" | ") };
+}
+
 juce::String commandLineHelp()
 {
+    // The forms under "Usage: ", the first one's further lines indented as far as the
+    // program's name reaches.
+    const juce::String usage = "Usage: ";
+    const auto usageIndent = juce::String::repeatedString (" ", usage.length());
+    const auto forms = usageLines();
+    const auto firstForm = usageGroups (forms[0]);
+    const auto continuationIndent = usageIndent + juce::String::repeatedString (" ", firstForm[0].length());
+    constexpr int usageWidth = 90, descriptionWidth = 72;
+    const juce::String descriptionIndent = "      ";
+
     juce::String help;
-    help << "Usage: Brellomat [--autoupdate [--outputid <id>... | --output <name>... | --output-all <text>...]\n"
-         << "                [--no-window] [--report <path>]] [--inputid <id>] [--file <path>]\n"
-         << "       Brellomat --list-ports | --version | --help\n\n"
+    help << wrapped (usage, firstForm, usageWidth, continuationIndent) << "\n"
+         << usageIndent << forms[1] << "\n\n"
          << "Updates the firmware of the Plinx pedal over USB-MIDI. Options are recognised in any\n"
          << "mix of upper and lower case, each an argument of its own; --file and its path go last.\n\n";
 
     for (const auto& option : optionTable)
     {
         help << "  " << option.name << (option.alias[0] != 0 ? juce::String (", ") + option.alias : juce::String())
-             << (option.argument[0] != 0 ? juce::String (" ") + option.argument : juce::String());
-        juce::String line;
-
-        for (const auto& word : juce::StringArray::fromTokens (option.description, " ", ""))
-        {
-            if (line.length() + word.length() > 72)
-            {
-                help << "\n     " << line;
-                line.clear();
-            }
-
-            line << " " << word;
-        }
-
-        help << "\n     " << line << "\n";
+             << (option.argument[0] != 0 ? juce::String (" ") + option.argument : juce::String()) << "\n"
+             << wrapped (descriptionIndent, juce::StringArray::fromTokens (option.description, " ", ""),
+                         descriptionWidth, descriptionIndent)
+             << "\n";
     }
 
     help << "\nWithout a display, --autoupdate updates without a window: progress, alerts and errors\n"
@@ -460,8 +543,9 @@ juce::String commandLineHelp()
          << "4 GiB or larger; an alert says which); 1 when the application ends otherwise (an error,\n"
          << "closed before completion, nothing sent, a pedal that failed or was never started, a\n"
          << "report that could not be written); without a window, 128 + the signal's number when\n"
-         << "SIGINT, SIGTERM or SIGHUP stopped it after the message in progress (130, 143, 129).\n"
-         << "Without --autoupdate, 0, or 1 when there is no display or a --report is asked for.\n"
+         << "SIGINT, SIGTERM or SIGHUP stopped it after the message in progress (130, 143, 129),\n"
+         << "also when the report could not be written then. Without --autoupdate, 0, or 1 when\n"
+         << "there is no display, --no-window is given or a --report is asked for.\n"
          << "--help, --version and --list-ports exit 0, or 1 when standard output cannot be written.\n";
     return help;
 }

@@ -36,6 +36,18 @@ constexpr bool takesValue (OptionKind kind)
     return kind == OptionKind::number || kind == OptionKind::portName || kind == OptionKind::path;
 }
 
+/** Where an option stands in the usage lines of --help:
+    Brellomat [<unattended> [<pedals> | …] [<withUnattended>]…] [<anyForm>]…
+    Brellomat <alone> | … */
+enum class UsagePlace
+{
+    unattended, // opens the unattended form, which holds the options that need it
+    pedals, // under --autoupdate, one way of naming the pedals, in place of the others
+    withUnattended, // under --autoupdate, optional
+    anyForm, // optional in every form
+    alone, // an information option, on a line of its own with the others
+};
+
 struct OptionDescription
 {
     Option option;
@@ -43,32 +55,35 @@ struct OptionDescription
     const char* alias; // a second spelling, matched exactly as written, or ""
     const char* argument; // the placeholder --help shows for its value, or ""
     OptionKind kind;
+    UsagePlace place;
+    bool repeatable; // may be given more than once: "..." after it in the usage lines
     const char* description; // for --help, wrapped there
 };
 
 /** The one list of options, in the order --help shows them. The reading takes the names
-    from it, --help its lines, and the tests their list. */
+    from it, --help its usage lines and its list of options, and the tests theirs. */
 inline constexpr OptionDescription optionTable[] = {
-    { Option::autoupdate, "--autoupdate", "", "", OptionKind::flag,
+    { Option::autoupdate, "--autoupdate", "", "", OptionKind::flag, UsagePlace::unattended, false,
       "select the output port, send the built-in image at full speed and quit when the update has completed" },
-    { Option::outputId, "--outputid", "", "<id>", OptionKind::number,
+    { Option::outputId, "--outputid", "", "<id>", OptionKind::number, UsagePlace::pedals, true,
       "with --autoupdate: the output port's id as --list-ports shows it, a plain decimal number (default 1); given more than once, each names one more pedal, and all are updated at once without a window" },
-    { Option::output, "--output", "", "<name>", OptionKind::portName,
+    { Option::output, "--output", "", "<name>", OptionKind::portName, UsagePlace::pedals, true,
       "with --autoupdate, in place of --outputid: the output port with this name, or else the only one whose name contains it, case ignored; quote a name with blanks; may be given more than once, as --outputid may" },
-    { Option::outputAll, "--output-all", "", "<text>", OptionKind::portName,
+    { Option::outputAll, "--output-all", "", "<text>", OptionKind::portName, UsagePlace::pedals, true,
       "with --autoupdate, in place of --output and --outputid: every output port whose name contains the text, case ignored, each a pedal of its own, all updated at once without a window" },
-    { Option::noWindow, "--no-window", "", "", OptionKind::flag,
+    { Option::noWindow, "--no-window", "", "", OptionKind::flag, UsagePlace::withUnattended, false,
       "with --autoupdate: no window, also where there is a display; progress and errors go to standard error (the form without a display)" },
-    { Option::report, "--report", "", "<path>", OptionKind::path,
+    { Option::report, "--report", "", "<path>", OptionKind::path, UsagePlace::withUnattended, false,
       "with --autoupdate: when the run ends, write a record of it (the image, each pedal and how its update ended) to this JSON file; before --file" },
-    { Option::inputId, "--inputid", "", "<id>", OptionKind::number, "accepted and ignored" },
-    { Option::file, "--file", "", "<path>", OptionKind::restOfLine,
+    { Option::inputId, "--inputid", "", "<id>", OptionKind::number, UsagePlace::anyForm, false,
+      "accepted and ignored" },
+    { Option::file, "--file", "", "<path>", OptionKind::restOfLine, UsagePlace::anyForm, false,
       "send this firmware file instead of the built-in image, at the normal pace; everything after --file is taken as the path, so it goes last" },
-    { Option::listPorts, "--list-ports", "", "", OptionKind::information,
+    { Option::listPorts, "--list-ports", "", "", OptionKind::information, UsagePlace::alone, false,
       "print the output ports as <id><TAB><name> and exit" },
-    { Option::version, "--version", "", "", OptionKind::information,
+    { Option::version, "--version", "", "", OptionKind::information, UsagePlace::alone, false,
       "print the version of Brellomat and of its built-in image and exit" },
-    { Option::help, "--help", "-h", "", OptionKind::information, "print this help and exit" },
+    { Option::help, "--help", "-h", "", OptionKind::information, UsagePlace::alone, false, "print this help and exit" },
 };
 
 /** The table's entry for an option. */
@@ -147,5 +162,10 @@ int editDistance (const juce::String& a, const juce::String& b);
     anything else ("", "+2", "-1", "0x2", " 2", "99999999999"). */
 std::optional<int> readPlainNumber (const juce::String& text);
 
-/** The options, their order rule and the exit statuses, for --help. */
+/** The forms of the command line, one a line, made from the option table: the unattended
+    update or the window, then the information options. --help, the README and the user's
+    guide show them. */
+juce::StringArray usageLines();
+
+/** The usage lines, the options, their order rule and the exit statuses, for --help. */
 juce::String commandLineHelp();

@@ -118,6 +118,7 @@ OutputPortsChoice chooseOutputPorts (const CommandLineOptions& options, const ju
     if (!namesSeveralPedals (options))
     {
         const auto one = chooseOutputPort (options, portNames);
+        choice.onePedalId = one.id;
 
         if (one.problem.isNotEmpty())
             choice.problems.add (one.problem);

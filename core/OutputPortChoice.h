@@ -23,11 +23,18 @@ struct OutputPortsChoice
     juce::Array<int> ids; // device ids, each once, in the order the command line names them
     juce::StringArray problems; // why the update must not start, one for each naming that fails
     juce::StringArray namedTwice; // a port named more than once, said once: it is one pedal
+
+    /** With one pedal named, or none: its device id as chooseOutputPort gives it, also one
+        that names no port when that choice failed (the window selects it all the same, and
+        its selector then shows no port); 0 when several are named. */
+    int onePedalId = 0;
 };
 
 /** Several ways of naming pedals at once (--output with --outputid, or either with
     --output-all) choose nothing. With a single --output or --outputid the choice and its
-    problem are chooseOutputPort's. Pure. */
+    problem are chooseOutputPort's. The one choice of ports for an unattended update, in the
+    window (which refuses a line that names several pedals before it asks) and without one.
+    Pure. */
 OutputPortsChoice chooseOutputPorts (const CommandLineOptions& options, const juce::StringArray& portNames);
 
 /** Whether the command line names more than one pedal, or names them by --output-all: an

@@ -3,7 +3,7 @@
 #include <functional>
 
 /** Set once from the command line while the panel is built (message thread), before any
-    upload thread starts; read by the upload protocols when an upload ends. */
+    upload thread starts: under --autoupdate the panel's completed upload ends the run. */
 extern bool autoupdate;
 
 /** Asks the running application to quit, from any thread. */

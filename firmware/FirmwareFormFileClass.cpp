@@ -36,6 +36,24 @@ FirmwareFormFileClass::FirmwareFormFileClass (juce::String fileName, bool builtI
 {
     // A relative name is taken from the working folder, a leading "~" from the home folder.
     const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (name);
+    const auto fileSize = sizeToRead (file);
+
+    if (!fileSize.has_value())
+        return;
+
+    const auto stream = file.createInputStream();
+
+    if (stream == nullptr)
+    {
+        refuseAsUnreadable ("it could not be read");
+        return;
+    }
+
+    readFrom (*stream, *fileSize);
+}
+
+std::optional<juce::uint64> FirmwareFormFileClass::sizeToRead (const juce::File& file)
+{
     const auto path = std::filesystem::u8path (file.getFullPathName().toStdString());
 
     // Asked before anything is opened: opening a FIFO waits for a writer, and a device may
@@ -46,7 +64,7 @@ FirmwareFormFileClass::FirmwareFormFileClass (juce::String fileName, bool builtI
     if (type == std::filesystem::file_type::not_found || type == std::filesystem::file_type::directory)
     {
         refuse ("File " + name + " not found", "it could not be found", "build-in");
-        return;
+        return {};
     }
 
     if (type != std::filesystem::file_type::regular)
@@ -55,7 +73,7 @@ FirmwareFormFileClass::FirmwareFormFileClass (juce::String fileName, bool builtI
         // may not be searched.
         refuseAsUnreadable (type == std::filesystem::file_type::none ? "it could not be read"
                                                                      : "it is not a regular file and cannot be read");
-        return;
+        return {};
     }
 
     // One figure for the check and for the read, so that a file that grows in between is
@@ -65,24 +83,16 @@ FirmwareFormFileClass::FirmwareFormFileClass (juce::String fileName, bool builtI
     if (error)
     {
         refuseAsUnreadable ("it could not be read");
-        return;
+        return {};
     }
 
     if (fileSize >= (std::uintmax_t) tooLarge)
     {
         refuse ("File " + name + " too large", "it is 4 GiB or larger and cannot be sent");
-        return;
+        return {};
     }
 
-    const auto stream = file.createInputStream();
-
-    if (stream == nullptr)
-    {
-        refuseAsUnreadable ("it could not be read");
-        return;
-    }
-
-    readFrom (*stream, (juce::uint64) fileSize);
+    return (juce::uint64) fileSize;
 }
 
 FirmwareFormFileClass::FirmwareFormFileClass (juce::String fileName, juce::InputStream& stream, juce::uint64 fileSize,
@@ -121,53 +131,70 @@ void FirmwareFormFileClass::readFrom (juce::InputStream& stream, juce::uint64 fi
     // The first bytes alone first: a file that cannot begin an image is refused on them,
     // whatever its length, without reading or holding the rest.
     const auto headSize = (size_t) std::min<juce::uint64> (fileSize, firstBytes);
-    juce::HeapBlock<unsigned char> head (headSize);
+    juce::HeapBlock<unsigned char> head;
 
-    if (head == nullptr)
-    {
-        refuseAsUnreadable ("there is not enough memory to read it");
+    if (!readFirstBytes (stream, head, headSize))
         return;
-    }
 
-    const auto headRead = readInto (stream, head, headSize);
-
-    // Fewer bytes than the file has (a read error, a file cut while it is copied in place)
-    // could still end on a whole message and pass for a whole image: never sent.
-    if (headRead < headSize)
+    if (headSize < fileSize && checkSysexImageStart (head, (juce::uint32) headSize).isSendable)
     {
-        refuseAsUnreadable ("it could not be read");
-        return;
-    }
-
-    if (headRead < fileSize && checkSysexImageStart (head, (juce::uint32) headRead).isSendable)
-    {
-        // Allocated without throwing, so that a file larger than the memory the process may
-        // have (a limit on its address space, a small machine) gives the alert, not an abort.
-        bytes.malloc ((size_t) fileSize);
-
-        if (bytes == nullptr)
-        {
-            refuseAsUnreadable ("there is not enough memory to read it");
+        if (!readTheRest (stream, head, headSize, fileSize))
             return;
-        }
-
-        std::memcpy (bytes, head, headRead);
-
-        if (headRead + readInto (stream, bytes + headRead, (size_t) fileSize - headRead) < fileSize)
-        {
-            bytes.free();
-            refuseAsUnreadable ("it could not be read");
-            return;
-        }
-
-        size = (juce::int64) fileSize;
     }
     else
     {
         // The whole file, or the first bytes of one that cannot be an image.
         bytes.swapWith (head);
-        size = (juce::int64) headRead;
+        size = (juce::int64) headSize;
     }
 
     codePtr = bytes;
+}
+
+bool FirmwareFormFileClass::readFirstBytes (juce::InputStream& stream, juce::HeapBlock<unsigned char>& head,
+                                            size_t headSize)
+{
+    head.malloc (headSize);
+
+    if (head == nullptr)
+    {
+        refuseAsUnreadable ("there is not enough memory to read it");
+        return false;
+    }
+
+    // Fewer bytes than the file has (a read error, a file cut while it is copied in place)
+    // could still end on a whole message and pass for a whole image: never sent.
+    if (readInto (stream, head, headSize) < headSize)
+    {
+        refuseAsUnreadable ("it could not be read");
+        return false;
+    }
+
+    return true;
+}
+
+bool FirmwareFormFileClass::readTheRest (juce::InputStream& stream, const juce::HeapBlock<unsigned char>& head,
+                                         size_t headSize, juce::uint64 fileSize)
+{
+    // Allocated without throwing, so that a file larger than the memory the process may
+    // have (a limit on its address space, a small machine) gives the alert, not an abort.
+    bytes.malloc ((size_t) fileSize);
+
+    if (bytes == nullptr)
+    {
+        refuseAsUnreadable ("there is not enough memory to read it");
+        return false;
+    }
+
+    std::memcpy (bytes, head, headSize);
+
+    if (headSize + readInto (stream, bytes + headSize, (size_t) fileSize - headSize) < fileSize)
+    {
+        bytes.free();
+        refuseAsUnreadable ("it could not be read");
+        return false;
+    }
+
+    size = (juce::int64) fileSize;
+    return true;
 }

@@ -2,6 +2,8 @@
 
 #include "FirmwareBaseClass.h"
 
+#include <optional>
+
 /** A firmware image read from a file, named after the file without its extension, with no
     version and no revision. Holds no bytes (null code pointer, size 0) when the file is
     missing, is not a regular file, cannot be read whole, is empty, is too large for the
@@ -33,7 +35,16 @@ public:
     static constexpr juce::uint32 firstBytes = 64 * 1024;
 
 private:
+    /** The size of the file to read, or nothing when it is not a regular file that can be
+        read and sent (said in an alert). Nothing is opened. */
+    std::optional<juce::uint64> sizeToRead (const juce::File& file);
     void readFrom (juce::InputStream& stream, juce::uint64 fileSize);
+    /** headSize bytes into head; false, in an alert, when memory or the file falls short. */
+    bool readFirstBytes (juce::InputStream& stream, juce::HeapBlock<unsigned char>& head, size_t headSize);
+    /** The whole file into bytes, its first headSize bytes from head; false, in an alert, when
+        memory or the file falls short. */
+    bool readTheRest (juce::InputStream& stream, const juce::HeapBlock<unsigned char>& head, size_t headSize,
+                      juce::uint64 fileSize);
 
     /** The alert that refuses the file: "A firmware file was specified, but <reason>.", then
         what happens instead. */

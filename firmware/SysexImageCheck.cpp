@@ -1,5 +1,7 @@
 #include "SysexImageCheck.h"
 
+#include <new>
+
 namespace
 {
 SysexImageCheck problemAt (juce::uint32 offset, const juce::String& problem)
@@ -27,7 +29,7 @@ SysexImageCheck check (const unsigned char* bytes, juce::uint32 size, bool whole
         size = 0; // a start of nothing tells nothing
     }
 
-    juce::uint32 messages = 0;
+    std::vector<juce::uint32> messageEnds;
     juce::uint32 offset = 0;
 
     while (offset < size)
@@ -61,16 +63,27 @@ SysexImageCheck check (const unsigned char* bytes, juce::uint32 size, bool whole
                               "the message that begins at byte " + juce::String (start) + " has no closing 0xF7");
         }
 
-        ++offset;
-        ++messages;
+        // An image of many tiny messages needs more memory for their ends than for itself:
+        // one that cannot be kept track of is refused, never sent in part.
+        try
+        {
+            messageEnds.push_back (++offset);
+        }
+        catch (const std::bad_alloc&)
+        {
+            return problemAt (start, "the image holds more messages than there is memory to keep track of ("
+                                         + juce::String ((juce::uint64) messageEnds.size()) + " found before byte "
+                                         + juce::String (start) + ")");
+        }
     }
 
-    if (messages < 2 && whole)
+    if (messageEnds.size() < 2 && whole)
         return problemAt (0, "the image is a single message");
 
     SysexImageCheck result;
     result.isSendable = true;
-    result.messageCount = messages;
+    result.messageCount = (juce::uint32) messageEnds.size();
+    result.messageEnds = std::move (messageEnds);
     return result;
 }
 } // namespace

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <vector>
+
 /** What checkSysexImage found. */
 struct SysexImageCheck
 {
@@ -9,6 +11,11 @@ struct SysexImageCheck
     juce::String problem; // plain words, with the byte offset; empty when sendable
     juce::uint32 offset = 0; // where the problem is
     juce::uint32 messageCount = 0;
+
+    /** Where each whole message found ends, in order: the offset just past its 0xF7. The
+        next message begins there; the upload sends by these, and never looks for a message
+        itself. Empty when there is a problem. */
+    std::vector<juce::uint32> messageEnds;
 };
 
 /** The longest message, 0xF0 to 0xF7, that can be sent: a MIDI message's size is an int. */

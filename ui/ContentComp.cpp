@@ -9,13 +9,6 @@
 
 namespace
 {
-juce::Label* makeLabel (juce::Component& parent, const juce::String& text)
-{
-    auto* label = new juce::Label (juce::String(), text);
-    parent.addAndMakeVisible (label);
-    return label;
-}
-
 // The bar's own timer looks at its value every 30 ms while the bar is visible and, at 1.0,
 // repaints it at every look: an idle window left at "Update completed" would draw the bar
 // 33 times a second. The timer is a private base of juce::ProgressBar; a C-style cast may
@@ -45,100 +38,132 @@ void restProgress (juce::ProgressBar& bar)
 }
 } // namespace
 
-ContentComp::ContentComp (MainWindow* owner, const CommandLineOptions& options)
-    : ownerWindow (owner)
+ContentComp::ContentComp (const CommandLineOptions& options)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
     // The order matters: the image is chosen before the labels that name it are composed.
-    helpWindow = new OrbelundHelpWindowClass();
-    midiInterface = new MidiInterfaceClass (true, false);
+    helpWindow = std::make_unique<OrbelundHelpWindowClass>();
+    midiInterface = std::make_unique<MidiInterfaceClass> (true, false);
 
     autoupdate = options.autoupdate;
 
     auto image = chooseImage (options);
-    firmware = image.image.release();
+    firmware = std::move (image.image);
     fileNotUsed = image.fileNotUsed;
-    protocol = new BasicSysexProtocolClass (midiInterface, firmware);
+    protocol = std::make_unique<BasicSysexProtocolClass> (midiInterface.get(), firmware.get());
 
-    addAndMakeVisible (midiInterface);
+    // Under --autoupdate the window's run ends with its upload.
+    if (autoupdate)
+        protocol->onUploadEnd = requestApplicationQuit;
+
+    addAndMakeVisible (*midiInterface);
     protocol->addChangeListener (this);
     midiInterface->addChangeListener (this);
 
-    versionLabel = makeLabel (*this, "This software updater will update your " + firmware->getProduct() +
-                                         " firmware to version " + firmware->getVersionText());
-    step1Label = makeLabel (*this, "STEP1");
-    step2Label = makeLabel (*this, "STEP2");
+    addWidgets();
 
-    updateButton = new juce::TextButton ("update", "click here to update the product");
-    addAndMakeVisible (updateButton);
+    // The unattended start, before the main window is shown.
+    if (options.autoupdate)
+        startUnattended (options);
+}
+
+void ContentComp::addLabel (std::unique_ptr<juce::Label>& label, const juce::String& text)
+{
+    label = std::make_unique<juce::Label> (juce::String(), text);
+    addAndMakeVisible (*label);
+}
+
+void ContentComp::addWidgets()
+{
+    addLabel (versionLabel, "This software updater will update your " + firmware->getProduct() +
+                                " firmware to version " + firmware->getVersionText());
+    addLabel (step1Label, "STEP1");
+    addLabel (step2Label, "STEP2");
+
+    updateButton = std::make_unique<juce::TextButton> ("update", "click here to update the product");
+    addAndMakeVisible (*updateButton);
     updateButton->addListener (this);
     updateButton->setConnectedEdges (juce::Button::ConnectedOnLeft);
     applyConnectionRule (true);
 
     progress = 0.0;
-    progressBar = new juce::ProgressBar (progress);
-    addAndMakeVisible (progressBar);
+    progressBar = std::make_unique<juce::ProgressBar> (progress);
+    addAndMakeVisible (*progressBar);
     progressBar->setColour (juce::ProgressBar::backgroundColourId, juce::Colours::white);
     restProgress (*progressBar); // 0 until an upload starts
 
-    progressLabel = new juce::Label (juce::String(), "Update progress:");
-    progressLabel->attachToComponent (progressBar, false);
+    progressLabel = std::make_unique<juce::Label> (juce::String(), "Update progress:");
+    progressLabel->attachToComponent (progressBar.get(), false);
 
-    helpButton = new juce::TextButton ("Help", "click here to get help");
-    addAndMakeVisible (helpButton);
+    helpButton = std::make_unique<juce::TextButton> ("Help", "click here to get help");
+    addAndMakeVisible (*helpButton);
     helpButton->setColour (juce::TextButton::buttonColourId, windowBackground);
     helpButton->addListener (this);
 
-    keyboard = std::make_unique<PanelKeyboard> (*this, std::vector<juce::Component*> { midiInterface, updateButton,
-                                                                                       helpButton });
+    keyboard = std::make_unique<PanelKeyboard> (
+        *this, std::vector<juce::Component*> { midiInterface.get(), updateButton.get(), helpButton.get() });
+}
 
-    // The unattended start, before the main window is shown. A command line it cannot be
-    // sure of starts nothing: the user reads why and may pick a port. Nor does an
-    // application asked to quit meanwhile (a stop signal while an alert above was up).
-    if (options.autoupdate)
-    {
-        // The window updates one pedal; several are the update without a window's.
-        if (options.problem.isNotEmpty())
-            startProblem = options.problem;
-        else if (namesSeveralPedals (options))
-            startProblem = "The window updates one pedal, and this command line names several (more than one "
-                           "--output or --outputid, or --output-all): add --no-window to update them all at once "
-                           "without a window";
-        else if (options.reportOption)
-        {
-            if (const auto why =
-                    UpdateRecord::whyNotWritable (UpdateRecord::reportFile (options.reportPath), options.fileName);
-                why.isNotEmpty())
-            {
-                reportRefused = true;
-                startProblem = "--report " + options.reportPath.quoted() + " cannot be written: " + why;
-            }
-        }
-    }
+void ContentComp::startUnattended (const CommandLineOptions& options)
+{
+    // A command line it cannot be sure of starts nothing: the user reads why and may pick a
+    // port. Nor does an application asked to quit meanwhile (a stop signal while an alert
+    // above was up).
+    startProblem = whyNotStartUnattended (options);
 
-    if (options.autoupdate && startProblem.isNotEmpty())
+    if (startProblem.isNotEmpty())
     {
         showAlert ({ juce::MessageBoxIconType::WarningIcon, juce::String(), startProblem });
     }
-    else if (options.autoupdate && !juce::MessageManager::getInstance()->hasStopMessageBeenSent())
+    else if (!juce::MessageManager::getInstance()->hasStopMessageBeenSent())
     {
-        const auto choice = chooseOutputPort (options, midiInterface->getOutputNames());
-        midiInterface->setOutputDevice (choice.id);
-
-        if (choice.problem.isEmpty())
-        {
-            uploadPortId = choice.id;
-            uploadPort = midiInterface->getOutputDevices()[choice.id - 1];
-        }
-
-        const auto whyNotOpen = choice.problem.isNotEmpty() ? choice.problem : midiInterface->getOutputProblem();
-
-        if (whyNotOpen.isNotEmpty())
-            startProblem = "Please select an output device: " + whyNotOpen;
-
-        buttonClicked (updateButton);
+        openChosenPort (options);
+        buttonClicked (updateButton.get());
     }
+}
+
+juce::String ContentComp::whyNotStartUnattended (const CommandLineOptions& options)
+{
+    if (options.problem.isNotEmpty())
+        return options.problem;
+
+    // The window updates one pedal; several are the update without a window's.
+    if (namesSeveralPedals (options))
+        return "The window updates one pedal, and this command line names several (more than one "
+               "--output or --outputid, or --output-all): add --no-window to update them all at once "
+               "without a window";
+
+    if (options.reportOption)
+    {
+        if (const auto why =
+                UpdateRecord::whyNotWritable (UpdateRecord::reportFile (options.reportPath), options.fileName);
+            why.isNotEmpty())
+        {
+            reportRefused = true;
+            return "--report " + options.reportPath.quoted() + " cannot be written: " + why;
+        }
+    }
+
+    return {};
+}
+
+void ContentComp::openChosenPort (const CommandLineOptions& options)
+{
+    // The choice of the update without a window, for the one pedal a window updates.
+    const auto choice = chooseOutputPorts (options, midiInterface->getOutputNames());
+    midiInterface->setOutputDevice (choice.onePedalId);
+
+    if (choice.problems.isEmpty())
+    {
+        uploadPortId = choice.onePedalId;
+        uploadPort = midiInterface->getOutputDevices()[choice.onePedalId - 1];
+    }
+
+    const auto whyNotOpen = !choice.problems.isEmpty() ? choice.problems[0] : midiInterface->getOutputProblem();
+
+    if (whyNotOpen.isNotEmpty())
+        startProblem = "Please select an output device: " + whyNotOpen;
 }
 
 ContentComp::~ContentComp()
@@ -146,18 +171,9 @@ ContentComp::~ContentComp()
     JUCE_ASSERT_MESSAGE_THREAD
 
     keyboard = nullptr; // it listens to the widgets
-
-    // The protocol goes first: its destructor ends the upload thread while everything the
-    // thread uses still exists.
     stopTimer();
-    delete protocol;
-    deleteAllChildren(); // the transport among them, only now that the thread has ended
-    delete firmware;
-    delete helpWindow;
 
-    protocol = nullptr;
-    firmware = nullptr;
-    helpWindow = nullptr;
+    // The members go in the order of their declaration, from the last: the protocol first.
 }
 
 bool ContentComp::LoadFirmwareFromFile (juce::String fileName)
@@ -171,10 +187,9 @@ bool ContentComp::LoadFirmwareFromFile (juce::String fileName)
 
     // The protocol goes first: its destructor ends an upload that may be sending the image.
     protocol->removeChangeListener (this);
-    delete protocol;
-    delete firmware;
-    firmware = fileImage.release();
-    protocol = new BasicSysexProtocolClass (midiInterface, firmware);
+    protocol = nullptr;
+    firmware = std::move (fileImage);
+    protocol = std::make_unique<BasicSysexProtocolClass> (midiInterface.get(), firmware.get());
     protocol->addChangeListener (this);
     return true;
 }
@@ -256,7 +271,7 @@ void ContentComp::buttonClicked (juce::Button* button)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    if (button == updateButton)
+    if (button == updateButton.get())
     {
         // A port that went away since the last look is said as such, not tried.
         if (!uploadUnderWay() && midiInterface->closeOutputIfGone())
@@ -280,7 +295,7 @@ void ContentComp::buttonClicked (juce::Button* button)
             showAlert ({ juce::MessageBoxIconType::WarningIcon, juce::String(), "Please select an output device:" });
         }
     }
-    else if (button == helpButton)
+    else if (button == helpButton.get())
     {
         helpWindow->setVisible (!helpWindow->isVisible());
         helpWindow->centreWithSize (550, 400);
@@ -291,7 +306,7 @@ void ContentComp::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    if (source == midiInterface)
+    if (source == midiInterface.get())
     {
         // An upload that stopped because its port went away tells the panel here.
         if (!uploadUnderWay() && midiInterface->closeOutputIfGone())
@@ -319,7 +334,7 @@ void ContentComp::changeListenerCallback (juce::ChangeBroadcaster* source)
         applyConnectionRule (false);
         showStatus();
     }
-    else if (source == protocol)
+    else if (source == protocol.get())
     {
         progress = protocol->hasCompleted() ? ProtocolBaseClass::Done
                                             : juce::jmin (protocol->getProgress(), mostBeforeCompletion);

@@ -7,8 +7,6 @@
 #include "ui/PanelKeyboard.h"
 #include "upload/BasicSysexProtocolClass.h"
 
-class MainWindow;
-
 /** The update panel that fills the main window: the version text, "STEP1" with the port
     selector, "STEP2" with the status line, the progress bar and the update button, and a
     help button. It owns the transport, the image in use, the upload protocol and the help
@@ -25,7 +23,7 @@ class ContentComp : public juce::Component,
                     private juce::Timer
 {
 public:
-    ContentComp (MainWindow* owner, const CommandLineOptions& options);
+    explicit ContentComp (const CommandLineOptions& options);
     ~ContentComp() override;
 
     void resized() override;
@@ -38,25 +36,35 @@ public:
         The command line's --file is read while the panel is built (chooseImage). */
     bool LoadFirmwareFromFile (juce::String fileName);
 
-    // Read by the main window (title, close handling); never null after construction.
-    BasicSysexProtocolClass* protocol = nullptr;
-    FirmwareBaseClass* firmware = nullptr;
+    /** The upload protocol in use: the main window stops its upload on close. */
+    BasicSysexProtocolClass& getProtocol() noexcept { return *protocol; }
+    const BasicSysexProtocolClass& getProtocol() const noexcept { return *protocol; }
 
-    // --file named a file whose image is not in use: the built-in image goes out instead.
-    bool fileNotUsed = false;
+    /** The image in use, which titles the main window; the tests set it to full speed. */
+    FirmwareBaseClass& getFirmware() noexcept { return *firmware; }
+    const FirmwareBaseClass& getFirmware() const noexcept { return *firmware; }
 
-    // The --report path was refused at the start (the record there would replace the image
-    // sent, or could not be written): the run ends without one.
-    bool reportRefused = false;
+    /** --file named a file whose image is not in use: the built-in image goes out instead. */
+    bool isFileNotUsed() const noexcept { return fileNotUsed; }
 
-    // For the record of an unattended update (--report): why its start did not go ahead
-    // (empty when it did), and the port of the last upload started, or before one started the
-    // port the command line chose, with its id in the selector (0: none).
-    juce::String startProblem;
-    juce::MidiDeviceInfo uploadPort;
-    int uploadPortId = 0;
+    /** The --report path was refused at the start (the record there would replace the image
+        sent, or could not be written): the run ends without one. */
+    bool isReportRefused() const noexcept { return reportRefused; }
+
+    /** For the record of an unattended update (--report): why its start did not go ahead
+        (empty when it did), and the port of the last upload started, or before one started
+        the port the command line chose, with its id in the selector (0: none). */
+    const juce::String& getStartProblem() const noexcept { return startProblem; }
+    const juce::MidiDeviceInfo& getUploadPort() const noexcept { return uploadPort; }
+    int getUploadPortId() const noexcept { return uploadPortId; }
 
 private:
+    void addWidgets();
+    void addLabel (std::unique_ptr<juce::Label>& label, const juce::String& text);
+    void startUnattended (const CommandLineOptions& options);
+    juce::String whyNotStartUnattended (const CommandLineOptions& options);
+    void openChosenPort (const CommandLineOptions& options);
+
     void applyConnectionRule (bool colourFirst);
     void showStatus();
     bool uploadUnderWay() const;
@@ -65,23 +73,33 @@ private:
         still there; during an upload the upload thread looks before each message. */
     void timerCallback() override;
 
+    bool fileNotUsed = false;
+    bool reportRefused = false;
+    juce::String startProblem;
+    juce::MidiDeviceInfo uploadPort;
+    int uploadPortId = 0;
+
+    // Declared so that they are destroyed in this order, from the bottom up: the protocol
+    // first (its destructor ends the upload thread while everything the thread uses still
+    // exists), the widgets, the transport, the image, the help window. The keyboard, which
+    // listens to the widgets, is let go in the destructor, and stays null while they go.
     juce::TooltipWindow tooltipWindow { nullptr, 700 };
-    OrbelundHelpWindowClass* helpWindow = nullptr; // owned
-    MainWindow* ownerWindow;
-    // Children, owned through plain pointers and deleted by deleteAllChildren after the protocol, deliberately:
-    // the destructor's order keeps the transport alive until the upload thread has ended.
-    MidiInterfaceClass* midiInterface = nullptr;
-    juce::TextButton* updateButton = nullptr;
-    juce::ProgressBar* progressBar = nullptr;
-    juce::Label* progressLabel = nullptr;
+    std::unique_ptr<PanelKeyboard> keyboard; // Tab order, Space, the focus given back after an upload
+    std::unique_ptr<OrbelundHelpWindowClass> helpWindow;
+    std::unique_ptr<FirmwareBaseClass> firmware;
+    std::unique_ptr<MidiInterfaceClass> midiInterface;
     double progress = 0.0; // shown by the bar; read by its repaint timer
+    std::unique_ptr<juce::TextButton> updateButton;
+    std::unique_ptr<juce::ProgressBar> progressBar;
+    std::unique_ptr<juce::Label> progressLabel;
+    std::unique_ptr<juce::TextButton> helpButton;
+    std::unique_ptr<juce::Label> versionLabel;
+    std::unique_ptr<juce::Label> step1Label;
+    std::unique_ptr<juce::Label> step2Label;
+    std::unique_ptr<BasicSysexProtocolClass> protocol;
+
     bool uploadStatusShown = true; // false once a completed update's port is no longer open, or another replaced a failed one's
     bool portLostByUpload = false; // the port that went away cut the last update short
-    juce::TextButton* helpButton = nullptr;
-    juce::Label* versionLabel = nullptr;
-    juce::Label* step1Label = nullptr;
-    juce::Label* step2Label = nullptr;
-    std::unique_ptr<PanelKeyboard> keyboard; // Tab order, Space, the focus given back after an upload
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ContentComp)
 };

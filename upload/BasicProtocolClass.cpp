@@ -1,5 +1,4 @@
 #include "BasicProtocolClass.h"
-#include "core/ProcessState.h"
 #include "WakeOnTime.h"
 
 BasicProtocolClass::BasicProtocolClass (InterfaceBaseClass* transportToUse, FirmwareBaseClass* imageToSend)
@@ -90,6 +89,6 @@ void BasicProtocolClass::run()
             uploadProgress = 1.0; // nothing to send: idle rather than spin
     }
 
-    if (autoupdate)
-        requestApplicationQuit();
+    if (onUploadEnd)
+        onUploadEnd();
 }

@@ -1,5 +1,4 @@
 #include "BasicSysexProtocolClass.h"
-#include "core/ProcessState.h"
 #include "firmware/SysexImageCheck.h"
 #include "WakeOnTime.h"
 
@@ -8,7 +7,6 @@
 BasicSysexProtocolClass::BasicSysexProtocolClass (InterfaceBaseClass* transportToUse, FirmwareBaseClass* imageToSend)
     : ProtocolBaseClass (transportToUse, imageToSend)
 {
-    owner = this;
     addListener (this);
 }
 
@@ -108,17 +106,7 @@ void BasicSysexProtocolClass::run()
         ~NoteTheEnd() { end = juce::Time::currentTimeMillis(); }
     } noteTheEnd { uploadEnd };
 
-    const juce::uint32 size = image->getSize();
-    const unsigned char* const first = image->getCodePtr();
-    dataPtr = first;
-
-    const auto check = checkSysexImage (first, size);
-    const bool fullSpeed = image->getFullSpeed() != 0;
-
-    {
-        const juce::ScopedLock sl (tallyLock);
-        tally = { 0, check.isSendable ? check.messageCount : 0, 0, size, QvTimeGet(), 0 };
-    }
+    const auto check = checkImage();
 
     if (!check.isSendable)
     {
@@ -127,80 +115,102 @@ void BasicSysexProtocolClass::run()
     }
 
     setProgressText ("Uploading firmware");
-    juce::uint32 bytesSent = 0;
-    juce::uint32 messagesSent = 0;
 
-    while (!threadShouldExit())
-    {
-        if (!setTransportEnabled (false))
-            break;
-
-        // The image was checked whole, but the scan still never leaves it.
-        const unsigned char* const message = dataPtr;
-        const unsigned char* const end = first + size;
-        auto* last = message;
-
-        while (last < end && *last != 0xf7)
-            ++last;
-
-        if (message >= end || *message != 0xf0 || last == end)
-        {
-            refuseImage ("the image is not a sequence of whole messages");
-            return;
-        }
-
-        dataPtr = last + 1;
-        const auto length = (juce::uint32) (dataPtr - message);
-
-        if (outputWentAway (messagesSent, check.messageCount))
-            return;
-
-        // The pause counts from here: the send returns once the message has left.
-        if (transport->Tx (message, length) != 0)
-        {
-            sendFailed (messagesSent, check.messageCount);
-            return;
-        }
-
-        sendReturnedAt = std::chrono::steady_clock::now();
-        txTime = QvTimeGet();
-        ++messagesSent;
-
-        {
-            const juce::ScopedLock sl (tallyLock);
-            tally.messagesSent = messagesSent;
-            tally.bytesSent += length;
-            tally.lastSendTime = txTime;
-            tally.pauseAfterLast = pauseLimit (length, fullSpeed);
-        }
-
-        pauseAfterMessage (length);
-
-        bytesSent += length;
-        const double fraction = (double) bytesSent / (double) size;
-        setProgress (fraction);
-
-        const juce::ScopedLock sl (progressLock);
-        uploadProgress = fraction;
-
-        if (fraction == 1.0)
-            break;
-    }
-
-    if (threadShouldExit())
+    if (!sendEveryMessage (check) || threadShouldExit())
         return;
 
     // A device gone during the last pause may not have taken the last message in.
-    if (outputWentAway (messagesSent, check.messageCount))
+    if (outputWentAway (check.messageCount, check.messageCount))
         return;
 
+    complete();
+}
+
+SysexImageCheck BasicSysexProtocolClass::checkImage()
+{
+    const juce::uint32 size = image->getSize();
+    dataPtr = image->getCodePtr();
+
+    auto check = checkSysexImage (dataPtr, size);
+
+    const juce::ScopedLock sl (tallyLock);
+    tally = { 0, check.isSendable ? check.messageCount : 0, 0, size, QvTimeGet(), 0 };
+    return check;
+}
+
+bool BasicSysexProtocolClass::sendEveryMessage (const SysexImageCheck& check)
+{
+    const unsigned char* const first = image->getCodePtr();
+    const juce::uint32 size = image->getSize();
+    juce::uint32 bytesSent = 0;
+    juce::uint32 messagesSent = 0;
+
+    // The messages as the check found them, back to back from the first byte to the last.
+    for (const auto messageEnd : check.messageEnds)
+    {
+        if (threadShouldExit() || !setTransportEnabled (false))
+            return false;
+
+        const unsigned char* const message = dataPtr;
+        dataPtr = first + messageEnd;
+        const auto length = (juce::uint32) (dataPtr - message);
+
+        if (outputWentAway (messagesSent, check.messageCount))
+            return false;
+
+        if (!send (message, length))
+        {
+            sendFailed (messagesSent, check.messageCount);
+            return false;
+        }
+
+        noteSent (++messagesSent, length);
+        pauseAfterMessage (length);
+
+        bytesSent += length;
+        reportProgress ((double) bytesSent / (double) size);
+    }
+
+    return true;
+}
+
+bool BasicSysexProtocolClass::send (const unsigned char* message, juce::uint32 length)
+{
+    // The pause counts from here: the send returns once the message has left.
+    if (transport->Tx (message, length) != 0)
+        return false;
+
+    sendReturnedAt = std::chrono::steady_clock::now();
+    txTime = QvTimeGet();
+    return true;
+}
+
+void BasicSysexProtocolClass::noteSent (juce::uint32 messagesSent, juce::uint32 length)
+{
+    const juce::ScopedLock sl (tallyLock);
+    tally.messagesSent = messagesSent;
+    tally.bytesSent += length;
+    tally.lastSendTime = txTime;
+    tally.pauseAfterLast = pauseLimit (length, image->getFullSpeed() != 0);
+}
+
+void BasicSysexProtocolClass::reportProgress (double fraction)
+{
+    setProgress (fraction);
+
+    const juce::ScopedLock sl (progressLock);
+    uploadProgress = fraction;
+}
+
+void BasicSysexProtocolClass::complete()
+{
     completed = true;
     setProgressText ("Update completed");
-    dataPtr = first;
+    dataPtr = image->getCodePtr();
     setTransportEnabled (true);
 
-    if (autoupdate)
-        requestApplicationQuit();
+    if (onUploadEnd)
+        onUploadEnd();
 }
 
 void BasicSysexProtocolClass::refuseImage (const juce::String& problem)

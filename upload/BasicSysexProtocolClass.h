@@ -2,6 +2,7 @@
 
 #include "ProtocolBaseClass.h"
 #include "QvTime.h"
+#include "firmware/SysexImageCheck.h"
 
 #include <atomic>
 #include <chrono>
@@ -65,7 +66,18 @@ public:
     Tally getTally() const;
 
 private:
+    /** The image checked whole, the tally begun and dataPtr at its first byte. */
+    SysexImageCheck checkImage();
+    /** Sends the checked image's messages in order, each followed by its pause and the
+        progress; true once every one has been sent, false when the upload stopped on a
+        failure (said) or was asked to exit. */
+    bool sendEveryMessage (const SysexImageCheck& check);
+    /** One message whole, noting when it left; false when the transport did not send it. */
+    bool send (const unsigned char* message, juce::uint32 length);
+    void noteSent (juce::uint32 messagesSent, juce::uint32 length);
     void pauseAfterMessage (juce::uint32 messageLength);
+    void reportProgress (double fraction);
+    void complete();
     void exitSignalSent() override;
     void refuseImage (const juce::String& problem);
     /** Stops the upload with a status that says so when the output device has gone. */

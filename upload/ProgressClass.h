@@ -17,10 +17,6 @@ class ProgressClass : public juce::ChangeBroadcaster
 {
 public:
     ProgressClass() = default;
-    explicit ProgressClass (void* ownerObject)
-        : owner (ownerObject)
-    {
-    }
 
     double getProgress() const noexcept { return progressValue.load(); }
     juce::String getProgressText() const;
@@ -37,7 +33,6 @@ public:
     static double roundToHundredths (double value) noexcept;
 
 protected:
-    void* owner = nullptr; // stored for the owner's sake, never read
     MessageThreadLock messageThreadLock; // for the upload thread's touches of the interface
 
 private:

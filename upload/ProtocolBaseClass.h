@@ -4,6 +4,8 @@
 #include "firmware/FirmwareBaseClass.h"
 #include "transport/InterfaceBaseClass.h"
 
+#include <functional>
+
 /** The base of the upload protocols: a thread named "Protocol Thread" that sends an
     image through a transport, and a progress reporter that tells the panel how far it
     has come. Constructor, destructor and Upload run on the message thread, run() on the
@@ -19,6 +21,12 @@ public:
 
     /** Starts the thread, or resets a finished upload's progress while it still runs. */
     virtual void Upload();
+
+    /** What the owner wants done at the end of an upload: once an upload has completed
+        ("Update completed"), or, for a protocol that sends until it is asked to stop, as its
+        thread ends. Called on the upload thread; set it before Upload(), never while the
+        thread runs. Empty: nothing is done. */
+    std::function<void()> onUploadEnd;
 
 protected:
     /** Enables or disables the transport's component under the message-thread lock. The

@@ -34,7 +34,8 @@ TEST (BlockUpload, BuiltInImageGoesOutIn738Blocks)
 {
     OrbelundFirmwareClass image;
     BlockRig rig (image);
-    QuitWatch quit (true);
+    QuitWatch quit;
+    rig.protocol.onUploadEnd = requestApplicationQuit; // as the window sets it under --autoupdate
 
     rig.protocol.Upload();
     ASSERT_TRUE (rig.waitForBlocks (738));

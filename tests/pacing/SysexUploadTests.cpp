@@ -158,7 +158,8 @@ TEST (SysexUpload, AutoupdateAsksToQuitOnceAfterCompletion)
 {
     BytesImage image (sysexImage ({ 9, 20, 9 }), 1);
     SysexRig rig (image);
-    QuitWatch quit (true);
+    QuitWatch quit;
+    rig.protocol.onUploadEnd = requestApplicationQuit; // as the window sets it under --autoupdate
 
     std::atomic<bool> completedWhenAsked { false };
     std::atomic<juce::int64> askedAt { 0 };
@@ -226,7 +227,8 @@ TEST (SysexUpload, PortThatGoesAwayStopsTheUploadBetweenMessages)
         SCOPED_TRACE ("gone after message " + std::to_string (goneAfter));
         BytesImage image (sysexImage (lengths), 1);
         SysexRig rig (image);
-        QuitWatch quit (true);
+        QuitWatch quit;
+        rig.protocol.onUploadEnd = requestApplicationQuit; // as the window sets it under --autoupdate
         ChangeLog transportChanges (rig.transport);
 
         if (goneAfter == 0)
@@ -277,7 +279,8 @@ TEST (SysexUpload, SendThatFailsStopsTheUploadAndSaysWhy)
         SCOPED_TRACE (c.status);
         BytesImage image (sysexImage (lengths), 1);
         SysexRig rig (image);
-        QuitWatch quit (true);
+        QuitWatch quit;
+        rig.protocol.onUploadEnd = requestApplicationQuit; // as the window sets it under --autoupdate
         ChangeLog transportChanges (rig.transport);
 
         rig.transport.beforeSend = [&rig, &c] (size_t number)
@@ -336,7 +339,8 @@ TEST (SysexUpload, RefusedImageSendsNothingAndLetsThePanelStartAgain)
         SCOPED_TRACE (juce::String::toHexString (bytes.data(), (int) bytes.size()).substring (0, 40).toStdString());
         BytesImage image (bytes);
         SysexRig rig (image);
-        QuitWatch quit (true);
+        QuitWatch quit;
+        rig.protocol.onUploadEnd = requestApplicationQuit; // as the window sets it under --autoupdate
         ChangeLog transportChanges (rig.transport);
 
         ASSERT_TRUE (rig.uploadToTheEnd());
@@ -371,7 +375,8 @@ TEST (SysexUploadConcurrency, ExitRequestDuringAPauseEndsWithoutCompleting)
 {
     BytesImage image (sysexImage ({ 9, 160, 160, 160, 160, 9 }));
     SysexRig rig (image);
-    QuitWatch quit (true);
+    QuitWatch quit;
+    rig.protocol.onUploadEnd = requestApplicationQuit; // as the window sets it under --autoupdate
 
     rig.protocol.Upload();
     ASSERT_TRUE (pumpMessagesUntil ([&] { return rig.sent().size() >= 2; }));
@@ -387,7 +392,7 @@ TEST (SysexUploadConcurrency, ExitRequestDuringAPauseEndsWithoutCompleting)
     EXPECT_EQ (quit.requests, 0);
 
     // The next upload starts from the first message with progress 0.
-    autoupdate = false;
+    rig.protocol.onUploadEnd = nullptr;
     ASSERT_TRUE (rig.uploadToTheEnd());
     const auto sent = rig.sent();
     ASSERT_EQ (sent.size(), sentBeforeExit + 6);

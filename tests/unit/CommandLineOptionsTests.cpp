@@ -292,6 +292,95 @@ TEST (CommandLineOptions, HelpNamesEveryOptionAndTheRules)
         EXPECT_TRUE (help.contains (status)) << status;
 }
 
+namespace
+{
+/** The words of a text, whatever the blanks between them. */
+juce::StringArray wordsOf (const juce::String& text)
+{
+    auto words = juce::StringArray::fromTokens (text, " ", "");
+    words.removeEmptyStrings();
+    return words;
+}
+
+/** The forms of a command line as a page or --help writes them: each begins with the
+    program's name, a line without it goes on the form above, and runs of blanks count as one. */
+juce::StringArray formsIn (const juce::String& usage)
+{
+    juce::StringArray forms;
+
+    for (const auto& line : juce::StringArray::fromLines (usage))
+    {
+        const auto words = wordsOf (line).joinIntoString (" ");
+
+        if (words.isEmpty())
+            continue;
+
+        if (!words.startsWith ("Brellomat ") && !forms.isEmpty())
+            forms.getReference (forms.size() - 1) << " " << words;
+        else
+            forms.add (words);
+    }
+
+    return forms;
+}
+} // namespace
+
+TEST (CommandLineOptions, UsageLinesShowEveryOptionOnceInItsPlace)
+{
+    const auto forms = usageLines();
+    ASSERT_EQ (forms.size(), 2);
+
+    for (const auto& option : optionTable)
+    {
+        const juce::String name (option.name);
+        const auto itsForm = option.kind == OptionKind::information ? 1 : 0;
+        SCOPED_TRACE (name);
+
+        for (int i = 0; i < forms.size(); ++i)
+        {
+            // Whole words: "--output" is not the one in "--output-all".
+            const auto words = wordsOf (forms[i].removeCharacters ("[]|"));
+            const auto at = words.indexOf (name);
+            EXPECT_EQ (at >= 0, i == itsForm) << forms[i];
+            EXPECT_TRUE (at < 0 || words.indexOf (name, false, at + 1) < 0) << "more than once in " << forms[i];
+
+            if (at >= 0 && option.argument[0] != 0)
+            {
+                EXPECT_EQ (words[at + 1], juce::String (option.argument) + (option.repeatable ? "..." : ""));
+            }
+        }
+    }
+
+    // What goes inside --autoupdate's brackets, and which options are one of several.
+    EXPECT_EQ (forms[0], "Brellomat [--autoupdate [--outputid <id>... | --output <name>... | --output-all <text>...] "
+                         "[--no-window] [--report <path>]] [--inputid <id>] [--file <path>]");
+    EXPECT_EQ (forms[1], "Brellomat --list-ports | --version | --help");
+
+    // --help opens with them, wrapped.
+    const auto help = commandLineHelp();
+    ASSERT_TRUE (help.startsWith ("Usage: "));
+    const auto helpUsage =
+        help.fromFirstOccurrenceOf ("Usage: ", false, false).upToFirstOccurrenceOf ("\n\n", false, false);
+    EXPECT_EQ (formsIn (helpUsage).joinIntoString ("\n"), forms.joinIntoString ("\n"));
+}
+
+// The README and the user's guide write the usage lines out; they show the program's own.
+TEST (CommandLineOptions, ReadmeAndUserGuideShowTheUsageLines)
+{
+    for (const auto* path : { BRELLOMAT_README, BRELLOMAT_USER_GUIDE })
+    {
+        SCOPED_TRACE (path);
+        const auto page = juce::File (path).loadFileAsString();
+        const auto section = page.fromFirstOccurrenceOf ("\n## Command line\n", false, false)
+                                 .upToFirstOccurrenceOf ("\n#", false, false);
+        const auto block =
+            section.fromFirstOccurrenceOf ("```\n", false, false).upToFirstOccurrenceOf ("```", false, false);
+        ASSERT_TRUE (block.isNotEmpty()) << "no usage block under the Command line heading";
+
+        EXPECT_EQ (formsIn (block).joinIntoString ("\n"), usageLines().joinIntoString ("\n"));
+    }
+}
+
 // Failures name the option rather than its number.
 void PrintTo (Option option, std::ostream* os)
 {

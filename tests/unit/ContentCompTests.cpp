@@ -13,7 +13,7 @@ const juce::Colour green (0xff7ebf7e), red (0xffff7e7e);
 
 bool uploadEnded (const PanelProbe& probe)
 {
-    return !probe.panel->protocol->isThreadRunning();
+    return !probe.panel->getProtocol().isThreadRunning();
 }
 
 /** The panel with a file image of 9, 3000 and 9 bytes, whose second message takes the bytes
@@ -136,7 +136,7 @@ TEST (UpdatePanel, PressWithoutAPortRaisesTheAlertAndNothingElse)
     EXPECT_EQ (log.alerts[0].icon, juce::MessageBoxIconType::WarningIcon);
     EXPECT_EQ (log.alerts[0].title, "");
     EXPECT_EQ (log.alerts[0].message, "Please select an output device:");
-    EXPECT_FALSE (probe.panel->protocol->isThreadRunning());
+    EXPECT_FALSE (probe.panel->getProtocol().isThreadRunning());
     EXPECT_EQ (probe.statusLabel().getText(), "Update progress:");
     EXPECT_EQ (probe.updateColour(), red);
     for (int port = 0; port < 3; ++port)
@@ -148,13 +148,13 @@ TEST (UpdatePanel, PressRunsTheUploadToUpdateCompleted)
     VirtualPorts ports (3);
     PanelProbe probe;
     AlertLog log;
-    probe.panel->firmware->setFullSpeed (1);
+    probe.panel->getFirmware().setFullSpeed (1);
     probe.pickPort (2);
     auto& update = probe.button ("update");
 
     update.triggerClick(); // delivered through the message loop, as a real click is
     ASSERT_TRUE (pumpMessagesUntil ([&] { return !update.isEnabled(); }));
-    EXPECT_TRUE (probe.panel->protocol->isThreadRunning());
+    EXPECT_TRUE (probe.panel->getProtocol().isThreadRunning());
 
     ASSERT_TRUE (pumpMessagesUntil ([&] { return uploadEnded (probe); }));
     pumpMessages();
@@ -163,8 +163,8 @@ TEST (UpdatePanel, PressRunsTheUploadToUpdateCompleted)
     EXPECT_TRUE (update.isEnabled());
     EXPECT_TRUE (probe.transport().isEnabled());
     EXPECT_EQ (ports.service.sentTo (1).size(), 297u);
-    EXPECT_TRUE (sameMessages (ports.service.sentTo (1),
-                               Bytes (probe.panel->firmware->getCodePtr(), probe.panel->firmware->getCodePtr() + 47218)));
+    EXPECT_TRUE (sameMessages (ports.service.sentTo (1), Bytes (probe.panel->getFirmware().getCodePtr(),
+                                                                probe.panel->getFirmware().getCodePtr() + 47218)));
     EXPECT_TRUE (ports.service.sentTo (0).empty());
     EXPECT_TRUE (log.alerts.empty());
 }
@@ -198,7 +198,7 @@ TEST (UpdatePanel, ACompletedUpdateIsShownOnlyWhileAPortIsOpen)
     {
         SCOPED_TRACE (c.name);
         PanelProbe probe;
-        probe.panel->firmware->setFullSpeed (1);
+        probe.panel->getFirmware().setFullSpeed (1);
         probe.pickPort (2);
         probe.panel->buttonClicked (&probe.button ("update"));
         ASSERT_TRUE (pumpMessagesUntil ([&] { return uploadEnded (probe); }));
@@ -224,7 +224,7 @@ TEST (UpdatePanel, PressAndPortChangeDuringAnUpload)
 {
     VirtualPorts ports (3);
     PanelProbe probe;
-    probe.panel->firmware->setFullSpeed (1);
+    probe.panel->getFirmware().setFullSpeed (1);
     probe.pickPort (1);
     auto& update = probe.button ("update");
     auto& transport = probe.transport();
@@ -300,7 +300,7 @@ TEST (UpdatePanel, FileImageThatCannotBeSentLeavesThePanelReadyAgain)
     EXPECT_NE (probe.label ("This software updater will update your " + file.getFileNameWithoutExtension() +
                             " firmware to version "),
                nullptr);
-    EXPECT_EQ (probe.panel->firmware->getSize(), image.size());
+    EXPECT_EQ (probe.panel->getFirmware().getSize(), image.size());
 
     probe.pickPort (1);
     probe.button ("update").triggerClick();
@@ -332,7 +332,7 @@ TEST (UpdatePanel, SelectorStaysDisabledForEveryMessage)
     };
 
     probe.panel->buttonClicked (&probe.button ("update"));
-    ASSERT_TRUE (probe.panel->protocol->isThreadRunning());
+    ASSERT_TRUE (probe.panel->getProtocol().isThreadRunning());
     ASSERT_TRUE (pumpMessagesUntil ([&] { return uploadEnded (probe); }));
     pumpMessages();
 
@@ -345,7 +345,7 @@ TEST (UpdatePanel, PortRefusingDuringTheUploadSaysSoUntilAnotherIsPicked)
 {
     VirtualPorts ports (3);
     PanelProbe probe;
-    probe.panel->firmware->setFullSpeed (1);
+    probe.panel->getFirmware().setFullSpeed (1);
     probe.pickPort (2);
 
     probe.panel->buttonClicked (&probe.button ("update"));
@@ -358,11 +358,11 @@ TEST (UpdatePanel, PortRefusingDuringTheUploadSaysSoUntilAnotherIsPicked)
     EXPECT_LT (sent, 297u);
     EXPECT_EQ (probe.statusLabel().getText(), "Update progress: Update failed: message " + juce::String ((int) sent + 1) +
                                                   " of 297 did not reach the MIDI port (Input/output error)");
-    EXPECT_FALSE (probe.panel->protocol->hasCompleted());
+    EXPECT_FALSE (probe.panel->getProtocol().hasCompleted());
     EXPECT_TRUE (probe.transport().isEnabled());
     EXPECT_TRUE (probe.button ("update").isEnabled());
     EXPECT_EQ (probe.updateColour(), green); // the port is there: another try may go through
-    EXPECT_EQ (probe.panel->protocol->getProgress(), 0.0);
+    EXPECT_EQ (probe.panel->getProtocol().getProgress(), 0.0);
 
     // The failure was that port's: another port takes it out of view.
     probe.pickPort (3);
@@ -402,7 +402,7 @@ TEST (UpdatePanel, PortThatGoesAwayTurnsTheButtonRedAndSaysWhatToDo)
         VirtualPorts ports (3);
         PanelProbe probe;
         AlertLog log;
-        probe.panel->firmware->setFullSpeed (1);
+        probe.panel->getFirmware().setFullSpeed (1);
         probe.pickPort (2);
         auto& update = probe.button ("update");
         ASSERT_EQ (probe.updateColour(), green);
@@ -432,7 +432,7 @@ TEST (UpdatePanel, PortThatGoesAwayTurnsTheButtonRedAndSaysWhatToDo)
         EXPECT_EQ (probe.statusLabel().getText(), c.status);
         EXPECT_EQ (probe.outputSelector().getText(), juce::String ("(Disconnected)"));
         EXPECT_TRUE (probe.transport().isEnabled());
-        EXPECT_FALSE (probe.panel->protocol->hasCompleted());
+        EXPECT_FALSE (probe.panel->getProtocol().hasCompleted());
         EXPECT_TRUE (log.alerts.empty());
 
         if (c.gone != Gone::duringTheUpload)
@@ -456,7 +456,7 @@ TEST (UpdatePanel, BarAndButtonWaitForTheLastMessage)
     ASSERT_TRUE (panel.written);
     auto& ports = panel.ports;
     auto& probe = panel.probe;
-    probe.panel->firmware->setFullSpeed (1);
+    probe.panel->getFirmware().setFullSpeed (1);
     auto& update = probe.button ("update");
     auto& bar = probe.progressBar();
 
@@ -472,9 +472,9 @@ TEST (UpdatePanel, BarAndButtonWaitForTheLastMessage)
     { return bar.createComponentSnapshot (bar.getLocalBounds()).getPixelAt (bar.getWidth() - 3, bar.getHeight() / 2); };
 
     update.triggerClick();
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return sends == 3 && probe.panel->protocol->getProgress() == 1.0; }));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return sends == 3 && probe.panel->getProtocol().getProgress() == 1.0; }));
     pumpMessages (100); // the reporter's 1.0 reaches the panel
-    ASSERT_TRUE (probe.panel->protocol->isThreadRunning());
+    ASSERT_TRUE (probe.panel->getProtocol().isThreadRunning());
 
     EXPECT_FALSE (update.isEnabled());
     EXPECT_FALSE (probe.transport().isEnabled());
@@ -507,7 +507,7 @@ TEST (UpdatePanel, ProgressBarLooksAtItsValueOnlyWhileAnUploadMoves)
         SCOPED_TRACE (c.portLost ? "port lost" : "completed");
         VirtualPorts ports (1);
         PanelProbe probe;
-        probe.panel->firmware->setFullSpeed (1);
+        probe.panel->getFirmware().setFullSpeed (1);
         probe.pickPort (1);
         auto& bar = probe.progressBar();
         const auto& barTimer = (juce::Timer&) bar;

@@ -1,5 +1,5 @@
-#include "app/HeadlessUpdate.h"
-#include "app/StopSignals.h"
+#include "unattended/HeadlessUpdate.h"
+#include "unattended/StopSignals.h"
 #include "firmware/OrbelundFirmwareClass.h"
 #include "support/MessageChecks.h"
 #include "support/ReportLines.h"
@@ -199,6 +199,21 @@ TEST (HeadlessUpdate, SeveralPedalsAtOnceEachWithLinesOfItsOwnAndATable)
     EXPECT_EQ ((int) json["exitStatus"], 1);
 }
 
+TEST (HeadlessUpdate, SeveralPedalsEndTheRunOnceAfterTheLastUploadHasEnded)
+{
+    HeadlessRig rig ("--autoupdate --outputid 1 --outputid 2 --outputid 3");
+    ASSERT_TRUE (rig.update.start());
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return rig.quit.requests > 0; }));
+
+    // A pedal whose update completes asks nothing of the application: the run ends once,
+    // after every pedal has taken the whole image.
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ (rig.ports.service.sentTo (k).size(), 297u) << pedalLabels[k];
+
+    EXPECT_EQ (rig.update.finish(), 0);
+    EXPECT_EQ (rig.quit.requests, 1);
+}
+
 TEST (HeadlessUpdate, AnInterruptionStopsEveryPedalAfterItsMessageInProgress)
 {
     HeadlessRig rig ("--autoupdate --outputid 1 --outputid 2 --outputid 3");
@@ -286,7 +301,8 @@ TEST (HeadlessUpdate, TheLastLinesTheStatusAndTheRecordSayHowTheRunEnded)
         toTheEnd,
         stopAfterFiftyMessages, // SIGHUP, the terminal closed
         stopOnceCompleted, // SIGTERM after the last pause
-        recordFolderRemoved // the record cannot be written when the run ends
+        recordFolderRemoved, // the record cannot be written when the run ends
+        stopAndRecordFolderRemoved // SIGHUP after fifty messages, and the record cannot be written
     };
 
     struct Case
@@ -308,6 +324,8 @@ TEST (HeadlessUpdate, TheLastLinesTheStatusAndTheRecordSayHowTheRunEnded)
         "File " + notSysex.getFullPathName() + " cannot be sent: byte 0 is 0x70 where a message must begin with 0xF0";
     const juce::String noPort = "Please select an output device: --outputid 9 names no port; the ports are 1 "
                                 "\"Virtual Out 1\", 2 \"Virtual Out 2\", 3 \"Virtual Out 3\"";
+    const auto recordNotWritten = "Brellomat: error: the report could not be written to " +
+                                  goneFolder.getChildFile ("record.json").getFullPathName() + ": ...";
 
     const Case cases[] = {
         { "a port that is not there",
@@ -344,9 +362,7 @@ TEST (HeadlessUpdate, TheLastLinesTheStatusAndTheRecordSayHowTheRunEnded)
           "--outputid 1",
           Run::recordFolderRemoved,
           1,
-          { "Brellomat: Update completed: 297 of 297 messages, 47,218 bytes in ...",
-            "Brellomat: error: the report could not be written to " +
-                goneFolder.getChildFile ("record.json").getFullPathName() + ": ..." },
+          { "Brellomat: Update completed: 297 of 297 messages, 47,218 bytes in ...", recordNotWritten },
           "",
           "",
           "",
@@ -360,6 +376,17 @@ TEST (HeadlessUpdate, TheLastLinesTheStatusAndTheRecordSayHowTheRunEnded)
             "Brellomat: 1 \"Virtual Out 1\"  interrupted  ...", "Brellomat: 2 \"Virtual Out 2\"  interrupted  ..." },
           "interrupted",
           terminalClosedName,
+          "",
+          true,
+          "" },
+        // The status still says that the run was interrupted; the last line, that there is no record.
+        { "SIGHUP with several pedals and a record that cannot be written",
+          "--outputid 1 --outputid 2",
+          Run::stopAndRecordFolderRemoved,
+          128 + terminalClosed,
+          { "Brellomat: 2 \"Virtual Out 2\"  interrupted  ...", recordNotWritten },
+          "",
+          "",
           "",
           true,
           "" },
@@ -379,7 +406,8 @@ TEST (HeadlessUpdate, TheLastLinesTheStatusAndTheRecordSayHowTheRunEnded)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        const auto recordFolder = c.run == Run::recordFolderRemoved ? goneFolder : folder.folder;
+        const auto recordFolderGoes = c.run == Run::recordFolderRemoved || c.run == Run::stopAndRecordFolderRemoved;
+        const auto recordFolder = recordFolderGoes ? goneFolder : folder.folder;
         ASSERT_TRUE (recordFolder.createDirectory());
         const auto record = recordFolder.getChildFile ("record.json");
         record.deleteFile();
@@ -397,12 +425,16 @@ TEST (HeadlessUpdate, TheLastLinesTheStatusAndTheRecordSayHowTheRunEnded)
             const auto fiftyEach = [&]
             { return rig.ports.service.sentTo (0).size() >= 50 && rig.ports.service.sentTo (1).size() >= 50; };
             const auto ended = [&] { return rig.quit.requests > 0; };
-            ASSERT_TRUE (pumpMessagesUntil (c.run == Run::stopAfterFiftyMessages ? std::function<bool()> (fiftyEach)
-                                                                                 : std::function<bool()> (ended)));
+            const auto stopsMidway = c.run == Run::stopAfterFiftyMessages || c.run == Run::stopAndRecordFolderRemoved;
+            ASSERT_TRUE (
+                pumpMessagesUntil (stopsMidway ? std::function<bool()> (fiftyEach) : std::function<bool()> (ended)));
 
-            if (c.run == Run::recordFolderRemoved)
+            if (recordFolderGoes)
+            {
                 ASSERT_TRUE (goneFolder.deleteRecursively());
-            else
+            }
+
+            if (c.run != Run::recordFolderRemoved)
                 rig.update.interrupt (c.run == Run::stopOnceCompleted ? SIGTERM : terminalClosed);
 
             status = rig.update.finish();

@@ -32,3 +32,20 @@ TEST (MainWindow, ASendThatOutlastsTheClosesWaitIsCountedInTheRecord)
     EXPECT_EQ (record.pedals[0].reason, "stopped as the window was closed after 10 of 297 messages, each sent whole");
     EXPECT_FALSE (window.updateCompleted());
 }
+
+// The window's end under --autoupdate: the completed update asks the application to quit,
+// once, and only then.
+TEST (MainWindow, UnderAutoupdateItsCompletedUpdateAsksTheApplicationToQuitOnce)
+{
+    VirtualPorts ports { 1 };
+    QuitWatch quit;
+
+    MainWindow window (readArguments ({ "--autoupdate", "--outputid", "1" }));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return quit.requests > 0; }));
+
+    EXPECT_TRUE (window.updateCompleted());
+    EXPECT_EQ (ports.service.sentTo (0).size(), 297u);
+    window.endUpload();
+    EXPECT_EQ (quit.requests, 1);
+}
+

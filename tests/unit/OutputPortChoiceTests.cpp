@@ -41,6 +41,13 @@ TEST (OutputPortChoice, ByNameOrById)
         const auto choice = chooseOutputPort (readCommandLine (c.commandLine), ports);
         EXPECT_EQ (choice.id, c.id) << c.commandLine;
         EXPECT_EQ (choice.problem, c.problem) << c.commandLine;
+
+        // The one choice of ports, which the window takes too: the same port or problem, and
+        // the id to select also when it names no port.
+        const auto forOnePedal = chooseOutputPorts (readCommandLine (c.commandLine), ports);
+        EXPECT_EQ (forOnePedal.onePedalId, c.id) << c.commandLine;
+        EXPECT_EQ (forOnePedal.problems.joinIntoString ("\n"), c.problem) << c.commandLine;
+        EXPECT_EQ (forOnePedal.ids.size(), c.problem.isEmpty() ? 1 : 0) << c.commandLine;
     }
 }
 
@@ -112,6 +119,7 @@ TEST (OutputPortChoice, SeveralPedals)
         EXPECT_EQ (std::vector<int> (choice.ids.begin(), choice.ids.end()), c.ids) << c.commandLine;
         EXPECT_EQ (choice.problems.joinIntoString ("\n"), c.problems.joinIntoString ("\n")) << c.commandLine;
         EXPECT_EQ (choice.namedTwice.joinIntoString ("\n"), c.namedTwice.joinIntoString ("\n")) << c.commandLine;
+        EXPECT_EQ (choice.onePedalId != 0, !namesSeveralPedals (readCommandLine (c.commandLine))) << c.commandLine;
     }
 }
 

@@ -1,4 +1,4 @@
-#include "app/PedalTable.h"
+#include "unattended/PedalTable.h"
 
 #include <gtest/gtest.h>
 

@@ -16,6 +16,45 @@ TEST (SysexImageCheck, AcceptsWholeMessagesBackToBack)
     EXPECT_TRUE (checkSysexImage (twoShort.data(), (juce::uint32) twoShort.size()).isSendable);
 }
 
+TEST (SysexImageCheck, FindsWhereEachMessageEnds)
+{
+    // The upload sends by these ends alone: a wrong one sends a message cut or run together.
+    struct Case
+    {
+        const char* name;
+        Bytes image;
+        bool whole; // checkSysexImage, else checkSysexImageStart
+        std::vector<juce::uint32> ends;
+    };
+
+    const auto good = sysexImage ({ 9, 20, 9 });
+    auto goodThenJunk = good;
+    goodThenJunk.push_back (0x00);
+
+    const Case cases[] = {
+        { "three messages", good, true, { 9, 29, 38 } },
+        { "the shortest messages", sysexImage ({ 2, 2 }), true, { 2, 4 } },
+        { "a start that ends inside a message", Bytes (good.begin(), good.begin() + 30), false, { 9, 29 } },
+        { "a start inside the first message", Bytes (good.begin(), good.begin() + 5), false, {} },
+        { "refused: junk after the messages", goodThenJunk, true, {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto check = c.whole ? checkSysexImage (c.image.data(), (juce::uint32) c.image.size())
+                                   : checkSysexImageStart (c.image.data(), (juce::uint32) c.image.size());
+        EXPECT_EQ (check.messageEnds, c.ends) << c.name;
+        EXPECT_EQ (check.messageCount, check.isSendable ? c.ends.size() : 0u) << c.name;
+    }
+
+    OrbelundFirmwareClass builtIn;
+    const auto ends = checkSysexImage (builtIn.getCodePtr(), builtIn.getSize()).messageEnds;
+    ASSERT_EQ (ends.size(), 297u);
+    EXPECT_EQ (ends.front(), 9u);
+    EXPECT_EQ (ends[1], 169u);
+    EXPECT_EQ (ends.back(), 47218u);
+}
+
 TEST (SysexImageCheck, RefusesImagesThatCannotBeSentWhole)
 {
     struct Case

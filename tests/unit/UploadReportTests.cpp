@@ -1,4 +1,4 @@
-#include "app/UploadReport.h"
+#include "unattended/UploadReport.h"
 
 #include <gtest/gtest.h>
 

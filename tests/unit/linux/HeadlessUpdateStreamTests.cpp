@@ -1,4 +1,4 @@
-#include "app/HeadlessUpdate.h"
+#include "unattended/HeadlessUpdate.h"
 #include "support/Patience.h"
 #include "support/StreamPair.h"
 #include "support/UploadRig.h"

@@ -1,4 +1,4 @@
-#include "app/ReportStream.h"
+#include "unattended/ReportStream.h"
 #include "support/Patience.h"
 #include "support/StreamPair.h"
 

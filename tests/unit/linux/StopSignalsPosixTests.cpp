@@ -1,4 +1,4 @@
-#include "app/StopSignals.h"
+#include "unattended/StopSignals.h"
 #include "support/MessageLoop.h"
 
 #include <csignal>

@@ -1,8 +1,13 @@
 #include "PedalTable.h"
-#include "PedalUpload.h"
+#include "ReportLine.h"
 #include "UploadReport.h"
 
 #include <algorithm>
+
+juce::String pedalLabel (int id, const juce::String& portName)
+{
+    return juce::String (id) + " " + portName.quoted();
+}
 
 juce::String pedalTable (const std::vector<UpdateRecord::Pedal>& pedals)
 {
@@ -23,7 +28,7 @@ juce::String pedalTable (const std::vector<UpdateRecord::Pedal>& pedals)
     for (const auto& pedal : pedals)
     {
         const auto ran = pedal.startedAt != 0 && pedal.endedAt >= pedal.startedAt;
-        rows.push_back ({ PedalUpload::labelFor (pedal.id, pedal.port), UpdateRecord::nameOf (pedal.result),
+        rows.push_back ({ pedalLabel (pedal.id, pedal.port), UpdateRecord::nameOf (pedal.result),
                           juce::String (pedal.messagesSent) + "/" + juce::String (pedal.messageCount),
                           UploadReport::formatCount (pedal.bytesSent) + "/" + UploadReport::formatCount (pedal.byteCount),
                           ran ? UploadReport::formatSeconds ((juce::uint32) (pedal.endedAt - pedal.startedAt)) : "-",
@@ -38,7 +43,7 @@ juce::String pedalTable (const std::vector<UpdateRecord::Pedal>& pedals)
             widths[c] = std::max (widths[c], row[(int) c].length());
 
     juce::String table;
-    table << "Brellomat: " << juce::String ((int) pedals.size()) << " pedals: " << counts.joinIntoString (", ") << "\n";
+    table << brellomatLine (juce::String ((int) pedals.size()) + " pedals: " + counts.joinIntoString (", "));
 
     for (const auto& row : rows)
     {
@@ -47,7 +52,7 @@ juce::String pedalTable (const std::vector<UpdateRecord::Pedal>& pedals)
         for (size_t c = 0; c < widths.size(); ++c)
             line << row[(int) c].paddedRight (' ', widths[c]) << "  ";
 
-        table << ("Brellomat: " + line + row[5]).trimEnd() << "\n";
+        table << brellomatLine ((line + row[5]).trimEnd());
     }
 
     return table;

@@ -15,23 +15,22 @@
 /** The unattended update without a window: the update panel's transport without its
     selectors (MidiPorts), its image choice (chooseImage) and its upload protocol, with a
     report on standard error in place of its widgets; it makes no widget, so JUCE never
-    reaches for the display. An alert has
-    nobody to answer it here, so it becomes an error line and ends the update before anything
-    is sent: a named file that cannot be used, or whose image cannot be sent whole, is never
+    reaches for the display. An alert has nobody to answer it here, so it becomes an error
+    line and ends the update before anything is sent: a named file that cannot be used, or whose image cannot be sent whole, is never
     replaced by the built-in image. Every such refusal ends with the line "nothing sent".
 
     It updates every pedal the command line names at once, each through a port, transport
-    and upload thread of its own (PedalUpload), all with the same image. One pedal is
-    reported as it always was; with several, every line of a log names its pedal, a
-    terminal shows one line a pedal drawn again in place (one that cannot move its cursor
-    gets the log's lines), and a table ends the report. A
-    pedal whose port does not open is not started, and one whose upload fails stops alone;
+    and upload thread of its own (PedalUpload), all with the same image. The lines of one
+    pedal name none; with several, every line of a log names its pedal, a terminal shows one
+    line a pedal drawn again in place (one that cannot move its cursor gets the log's lines),
+    and a table ends the report. A pedal whose port does not open is not started, and one whose upload fails stops alone;
     errors of the command line or the file end the run before anything is sent to any pedal.
 
     The run ends (the application is asked to quit) once every upload has ended, whatever
-    ended it. The report never waits for standard error's reader (see ReportStream): lines
-    it could not write are counted and the closing lines say how many. With --report the
-    record of the run is written as it ends. Message thread.
+    ended it: the pedals' protocols have no end callback (onUploadEnd), and a timer looks
+    until no pedal's upload runs. The report never waits for standard error's reader (see
+    ReportStream): lines it could not write are counted and the closing lines say how many.
+    With --report the record of the run is written as it ends. Message thread.
 */
 class HeadlessUpdate : private juce::Timer
 {
@@ -61,6 +60,11 @@ public:
     static constexpr int closingWait = 2000; // milliseconds
 
 private:
+    bool nothingSent(); // refused: says so and gives false
+    bool mayStart(); // the command line, the record's path, the alerts and the image allow a start
+    bool choosePedals();
+    bool startOne();
+    bool startSeveral();
     void timerCallback() override;
     int closeReport();
     int closeSeveral();
@@ -73,6 +77,7 @@ private:
     const UpdateRecord::Image& imageSent();
     bool several() const { return pedals.size() > 1; }
     void write (const juce::String& text);
+    void writeLine (const juce::String& text); // a whole line, "Brellomat: " first
     void error (const juce::String& text);
 
     std::FILE* const reportFile;

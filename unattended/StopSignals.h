@@ -29,7 +29,7 @@ public:
     /** Ignores the stop signals from now to the end of the process: once the run's outcome
         is decided and written, a signal would end the process with a status that its last
         line and its record contradict. Called as the application shuts down, after its watch
-        has gone. */
+        has gone; a SIGHUP ignored at the start stays ignored. */
     static void ignoreUntilExit();
 
     /** The stop signal caught so far, or 0: one that came before the update could start. */

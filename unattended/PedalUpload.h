@@ -57,9 +57,6 @@ public:
     /** The pedal's entry in the record of the run that sends this image. */
     UpdateRecord::Pedal record (const juce::String& interruption, const UpdateRecord::Image& sent) const;
 
-    /** 2 "Virtual Out 2": the id as --list-ports prints it, and the port's name. */
-    static juce::String labelFor (int id, const juce::String& portName);
-
     const int id;
     const juce::MidiDeviceInfo device;
     const juce::String label;
@@ -76,15 +73,3 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PedalUpload)
 };
-
-/** A pedal's entry in the record of a run that sends this image, from its upload protocol
-    (null, or never started, when its upload never began: notStartedReason says why, and the
-    pedal is owed the whole image). interruption: "interrupted by SIGINT", "closed with the
-    window", or "" when nothing asked the upload to stop. */
-UpdateRecord::Pedal pedalRecord (int id, const juce::MidiDeviceInfo& device, const BasicSysexProtocolClass* protocol,
-                                 const juce::String& notStartedReason, const juce::String& interruption,
-                                 const UpdateRecord::Image& sent);
-
-/** What the record of a run says of the image in use: its name, version, revision, size,
-    messages, SHA-256, where it came from. fileNotUsed: the --file file could not be used. */
-UpdateRecord::Image imageRecord (const FirmwareBaseClass& image, const juce::String& fileName, bool fileNotUsed);

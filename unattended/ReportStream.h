@@ -49,7 +49,12 @@ private:
         polled // a pipe or terminal that could not be opened again: written when it has room
     };
 
+    // Per platform (ReportStreamLinux.cpp, ReportStreamWindows.cpp):
+    void chooseHowToWrite(); // the mode, and the descriptor written through
+    void closeOwnDescriptor();
     void writeWaiting();
+    void waitForRoom (juce::uint32 milliseconds);
+
     void dropEverything();
 
     std::FILE* const stream;

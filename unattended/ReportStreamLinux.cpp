@@ -1,6 +1,5 @@
 #include "ReportStream.h"
 
-#if JUCE_LINUX
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -8,13 +7,9 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#endif
 
-ReportStream::ReportStream (std::FILE* reportStream, size_t waitingLimit)
-    : stream (reportStream),
-      limit (waitingLimit)
+void ReportStream::chooseHowToWrite()
 {
-#if JUCE_LINUX
     // A reader that has gone (a closed pipe) must not end the process in the middle of an
     // update: the write fails, what it held is counted as dropped, and the exit status tells.
     std::signal (SIGPIPE, SIG_IGN);
@@ -48,46 +43,16 @@ ReportStream::ReportStream (std::FILE* reportStream, size_t waitingLimit)
             mode = Mode::polled;
         }
     }
-#endif
 }
 
-ReportStream::~ReportStream()
+void ReportStream::closeOwnDescriptor()
 {
-#if JUCE_LINUX
     if (mode == Mode::ownDescriptor)
         close (fd);
-#endif
-}
-
-void ReportStream::write (const juce::String& text)
-{
-    if (text.isEmpty())
-        return;
-
-    if (mode == Mode::plain)
-    {
-        std::fputs (text.toRawUTF8(), stream);
-        std::fflush (stream);
-        return;
-    }
-
-    writeWaiting();
-    const std::string bytes (text.toRawUTF8());
-
-    if (failed || waitingBytes + bytes.size() > limit)
-    {
-        ++dropped;
-        return;
-    }
-
-    waiting.push_back (bytes);
-    waitingBytes += bytes.size();
-    writeWaiting();
 }
 
 void ReportStream::writeWaiting()
 {
-#if JUCE_LINUX
     while (!waiting.empty() && !failed)
     {
         const auto& text = waiting.front();
@@ -140,44 +105,10 @@ void ReportStream::writeWaiting()
             firstWritten = 0;
         }
     }
-#endif
 }
 
-void ReportStream::dropEverything()
+void ReportStream::waitForRoom (juce::uint32 milliseconds)
 {
-    failed = true;
-    dropped += (int) waiting.size();
-    waiting.clear();
-    waitingBytes = 0;
-    firstWritten = 0;
-}
-
-juce::uint32 ReportStream::millisecondsLeft (juce::uint32 startedAt, juce::uint32 now, juce::uint32 limit)
-{
-    const auto elapsed = now - startedAt; // modulo 2^32: the true interval across a wrap
-    return elapsed >= limit ? 0 : limit - elapsed;
-}
-
-bool ReportStream::drain (int timeoutMilliseconds)
-{
-    const auto startedAt = juce::Time::getMillisecondCounter();
-    const auto timeout = (juce::uint32) juce::jmax (0, timeoutMilliseconds);
-
-    for (;;)
-    {
-        writeWaiting();
-
-        if (waiting.empty())
-            return true;
-
-        const auto left = millisecondsLeft (startedAt, juce::Time::getMillisecondCounter(), timeout);
-
-        if (left == 0)
-            return false;
-
-#if JUCE_LINUX
-        pollfd room { fd, POLLOUT, 0 };
-        poll (&room, 1, (int) juce::jmin<juce::uint32> (left, 50));
-#endif
-    }
+    pollfd room { fd, POLLOUT, 0 };
+    poll (&room, 1, (int) milliseconds);
 }

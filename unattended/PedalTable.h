@@ -7,3 +7,7 @@
     took) with, for each one that did not complete, the reason. Every line begins with
     "Brellomat: ", as the report's other lines do. Pure. */
 juce::String pedalTable (const std::vector<UpdateRecord::Pedal>& pedals);
+
+/** 2 "Virtual Out 2": how the report names a pedal, by the id --list-ports prints and the
+    port's name. */
+juce::String pedalLabel (int id, const juce::String& portName);

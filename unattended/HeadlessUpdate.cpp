@@ -1,6 +1,7 @@
 #include "HeadlessUpdate.h"
 #include "PedalTable.h"
-#include "Platform.h"
+#include "ReportLine.h"
+#include "Terminal.h"
 #include "RunRecord.h"
 #include "StopSignals.h"
 #include "core/Alerts.h"
@@ -18,6 +19,8 @@ HeadlessUpdate::HeadlessUpdate (const CommandLineOptions& commandLineOptions, st
       options (commandLineOptions),
       runStart (juce::Time::currentTimeMillis())
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     setAlertHandler (
         [this] (const Alert& alert)
         {
@@ -25,10 +28,6 @@ HeadlessUpdate::HeadlessUpdate (const CommandLineOptions& commandLineOptions, st
             const auto message = alert.message.replace ("\n", " ").replace ("  ", " ");
             error (alert.title.isEmpty() ? message : alert.title + ": " + message);
         });
-
-    // Not the protocols' own quit request under --autoupdate: the first pedal to complete
-    // would end the others' updates. The timer asks once every upload has ended.
-    autoupdate = false;
 
     // The panel's choice: a named file that cannot be used is not replaced here, it ends the run.
     auto image = chooseImage (options, false);
@@ -48,21 +47,36 @@ HeadlessUpdate::~HeadlessUpdate()
 
 bool HeadlessUpdate::start()
 {
-    const auto nothingSent = [this]
-    {
-        refused = true;
-        write ("Brellomat: nothing sent\n");
-        return false;
-    };
+    JUCE_ASSERT_MESSAGE_THREAD
 
     // A stop signal during the start: the closing line says so.
     if (interruptedBy != 0)
         return false;
 
+    if (!mayStart() || !choosePedals())
+        return nothingSent();
+
+    if (!(several() ? startSeveral() : startOne()))
+        return nothingSent();
+
+    started = true;
+    startTimer (100);
+    return true;
+}
+
+bool HeadlessUpdate::nothingSent()
+{
+    refused = true;
+    writeLine ("nothing sent");
+    return false;
+}
+
+bool HeadlessUpdate::mayStart()
+{
     if (options.problem.isNotEmpty())
     {
         error (options.problem);
-        return nothingSent();
+        return false;
     }
 
     if (options.reportOption)
@@ -73,93 +87,102 @@ bool HeadlessUpdate::start()
         {
             recordRefused = true;
             error ("--report " + options.reportPath.quoted() + " cannot be written: " + why);
-            return nothingSent();
+            return false;
         }
     }
 
     if (alerts > 0 || fileNotUsed)
-        return nothingSent();
+        return false;
 
     // Checked before any port is opened: an image that cannot be sent whole ends the run as a
     // file that cannot be read does.
     if (const auto check = checkSysexImage (firmware->getCodePtr(), firmware->getSize()); !check.isSendable)
     {
         error ("File " + options.fileName + " cannot be sent: " + check.problem);
-        return nothingSent();
+        return false;
     }
 
+    return true;
+}
+
+bool HeadlessUpdate::choosePedals()
+{
     const auto choice = chooseOutputPorts (options, transport.getOutputNames());
 
     for (const auto& problem : choice.problems)
         error ("Please select an output device: " + problem);
 
     if (!choice.problems.isEmpty())
-        return nothingSent();
+        return false;
 
     for (const auto& port : choice.namedTwice)
-        write ("Brellomat: port " + port + " is named more than once: it is one pedal, updated once\n");
+        writeLine ("port " + port + " is named more than once: it is one pedal, updated once");
 
     for (const auto id : choice.ids)
         pedals.push_back (std::make_unique<PedalUpload> (id, transport.getOutputDevices()[id - 1], *firmware));
 
-    if (!several())
+    return true;
+}
+
+bool HeadlessUpdate::startOne()
+{
+    auto& pedal = *pedals.front();
+
+    if (!pedal.open())
     {
-        auto& pedal = *pedals.front();
-
-        if (!pedal.open())
-        {
-            error ("Please select an output device: " + pedal.openProblem);
-            return nothingSent();
-        }
-
-        pedal.start (onTerminal, false);
-    }
-    else
-    {
-        juce::StringArray labels;
-
-        for (const auto& pedal : pedals)
-            labels.add (pedal->label);
-
-        write ("Brellomat: updating " + juce::String ((int) pedals.size()) + " pedals at once with " +
-               firmware->getTitle().trim() + ": " + labels.joinIntoString (", ") + "\n");
-
-        // Every port is opened before any upload starts, so that the uploads begin together.
-        std::vector<PedalUpload*> opened;
-        juce::StringArray notStarted;
-
-        for (const auto& pedal : pedals)
-        {
-            if (pedal->open())
-            {
-                opened.push_back (pedal.get());
-            }
-            else
-            {
-                notStarted.add (pedal->label + ": error: not started: " + pedal->openProblem);
-                write ("Brellomat: " + notStarted[notStarted.size() - 1] + "\n");
-            }
-        }
-
-        // With no pedal to update these are the errors that ended the run.
-        if (opened.empty())
-        {
-            problems.addArray (notStarted);
-            return nothingSent();
-        }
-
-        // On a terminal the block of lines draws each pedal's; the reports write the log's.
-        for (auto* pedal : opened)
-            pedal->start (false, true);
+        error ("Please select an output device: " + pedal.openProblem);
+        return false;
     }
 
-    started = true;
-    startTimer (100);
+    pedal.start (onTerminal, false);
+    return true;
+}
+
+bool HeadlessUpdate::startSeveral()
+{
+    juce::StringArray labels;
+
+    for (const auto& pedal : pedals)
+        labels.add (pedal->label);
+
+    writeLine ("updating " + juce::String ((int) pedals.size()) + " pedals at once with " +
+               firmware->getTitle().trim() + ": " + labels.joinIntoString (", "));
+
+    // Every port is opened before any upload starts, so that the uploads begin together.
+    std::vector<PedalUpload*> opened;
+    juce::StringArray notStarted;
+
+    for (const auto& pedal : pedals)
+    {
+        if (pedal->open())
+        {
+            opened.push_back (pedal.get());
+        }
+        else
+        {
+            notStarted.add (pedal->label + ": error: not started: " + pedal->openProblem);
+            writeLine (notStarted[notStarted.size() - 1]);
+        }
+    }
+
+    // With no pedal to update these are the errors that ended the run.
+    if (opened.empty())
+    {
+        problems.addArray (notStarted);
+        return false;
+    }
+
+    // On a terminal the block of lines draws each pedal's; the reports write the log's.
+    for (auto* pedal : opened)
+        pedal->start (false, true);
+
     return true;
 }
 
 void HeadlessUpdate::interrupt (int signalNumber)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     interruptedBy = signalNumber;
 
     for (auto& pedal : pedals)
@@ -253,13 +276,15 @@ void HeadlessUpdate::drawBoard()
 
 int HeadlessUpdate::finish()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     stopTimer();
     auto status = closeReport();
     status = writeRecord (status);
 
     if (const auto dropped = out.textsDropped(); dropped > 0)
-        write ("Brellomat: " + juce::String (dropped) + (dropped == 1 ? " line" : " lines") +
-               " of this report left out: standard error took no more at the time\n");
+        writeLine (juce::String (dropped) + (dropped == 1 ? " line" : " lines") +
+                   " of this report left out: standard error took no more at the time");
 
     out.drain (closingWait);
     return status;
@@ -275,7 +300,7 @@ int HeadlessUpdate::closeReport()
         if (refused || interruptedBy == 0)
             return 1;
 
-        write ("Brellomat: " + interruption() + " before anything was sent\n");
+        writeLine (interruption() + " before anything was sent");
         return 128 + interruptedBy;
     }
 
@@ -329,8 +354,8 @@ void HeadlessUpdate::noteSignalAfterCompletion (bool allCompleted)
     // The last pause was over before the signal came: it stopped nothing, and the run
     // completed, which the closing line, the status and the record all say.
     if (allCompleted && interruptedBy != 0)
-        write ("Brellomat: " + StopSignalWatch::nameOf (interruptedBy) + " came after " +
-               (several() ? "every update" : "the update") + " had completed: it stopped nothing\n");
+        writeLine (StopSignalWatch::nameOf (interruptedBy) + " came after " +
+                   (several() ? "every update" : "the update") + " had completed: it stopped nothing");
 }
 
 int HeadlessUpdate::statusFor (bool allCompleted) const
@@ -361,7 +386,7 @@ int HeadlessUpdate::writeRecord (int status)
         return status == 0 ? 1 : status;
     }
 
-    write ("Brellomat: report written to " + file.getFullPathName() + "\n");
+    writeLine ("report written to " + file.getFullPathName());
     return status;
 }
 
@@ -370,10 +395,15 @@ void HeadlessUpdate::write (const juce::String& text)
     out.write (text);
 }
 
+void HeadlessUpdate::writeLine (const juce::String& text)
+{
+    write (brellomatLine (text));
+}
+
 void HeadlessUpdate::error (const juce::String& text)
 {
     if (!started)
         problems.add (text);
 
-    write ("Brellomat: error: " + text + "\n");
+    writeLine ("error: " + text);
 }

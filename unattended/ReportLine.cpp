@@ -1,0 +1,15 @@
+#include "ReportLine.h"
+#include "HeadlessUpdate.h"
+#include "ReportStream.h"
+
+juce::String brellomatLine (const juce::String& text)
+{
+    return "Brellomat: " + text + "\n";
+}
+
+void printErrorLine (const juce::String& text)
+{
+    ReportStream stream (stderr);
+    stream.write (brellomatLine (text));
+    stream.drain (HeadlessUpdate::closingWait);
+}
