@@ -55,7 +55,7 @@ TEST (KeyboardUpdate, KeysAloneFromTheOpenedWindowToTheCompletedUpdateAndTheHelp
     pressKeys ("Escape");
     EXPECT_TRUE (waitUntil ([] { return windowsNamed ("^Firmware Update Help$", true).empty(); }))
         << "Escape did not hide the help window";
-    EXPECT_TRUE (ringOn ("help"));
+    EXPECT_TRUE (ringOn ("help")) << "the input focus is on " << focusedWindow() << "; " << visibleWindows();
 
     EXPECT_EQ (app.standardError().find ("alert"), std::string::npos) << app.standardError();
     pressCloseButton (window);
