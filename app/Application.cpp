@@ -49,6 +49,12 @@ void Application::initialise (const juce::String&)
         return;
     }
 
+    if (!options.autoupdate && options.waitOption)
+    {
+        refuseToStart ("--wait needs --autoupdate: only an unattended update waits for its ports");
+        return;
+    }
+
     const auto noWindow = options.noWindow ? juce::String ("--no-window") : whyNoDisplay();
 
     if (noWindow.isNotEmpty())

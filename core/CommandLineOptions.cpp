@@ -184,6 +184,9 @@ juce::String notAnOption (const juce::StringArray& words, int i, const OptionDes
         return problem + "; name each port with an option of its own: " + option + " " + words[i - 1] + " " + option +
                " " + word;
 
+    if (valueBefore->kind == OptionKind::seconds)
+        return problem;
+
     return problem + "; a value with blanks goes in double quotes: " + option + " " +
            (words[i - 1] + " " + word).quoted();
 }
@@ -200,6 +203,10 @@ juce::String missingValue (const juce::StringArray& words, int i)
         case OptionKind::number:
             what = "an id";
             how = "give the port's id as a plain decimal number, as --list-ports prints it";
+            break;
+        case OptionKind::seconds:
+            what = "a number of seconds";
+            how = "give how long to wait for the ports, in whole seconds";
             break;
         case OptionKind::portName:
             what = entry.option == Option::outputAll ? "a text" : "a name";
@@ -235,6 +242,22 @@ void readId (const juce::String& option, const juce::String& typed, CommandLineO
         options.outputIds.add (std::max (1, *id));
         options.outputIdsAsTyped.add (typed);
     }
+}
+
+/** The seconds after --wait, as typed; a second --wait is refused, as is a second --report. */
+void readWait (const juce::String& option, const juce::String& typed, CommandLineOptions& options)
+{
+    const auto seconds = readPlainNumber (typed);
+
+    if (options.waitOption)
+        options.problem = option + " is given more than once: give one time to wait";
+    else if (!seconds || *seconds > maxWaitSeconds)
+        options.problem = option + " " + typed.quoted() + " is not a number of seconds: give how long to wait as a plain " +
+                          "decimal number, at most " + juce::String (maxWaitSeconds) + " (a day)";
+    else
+        options.waitSeconds = *seconds;
+
+    options.waitOption = true;
 }
 
 /** Under --autoupdate: every word before --file, each an option or the value of the option
@@ -280,6 +303,11 @@ void readWordsBeforeTheFile (const juce::StringArray& words, CommandLineOptions&
         else if (entry->option == Option::outputAll)
         {
             options.outputAllTexts.add (value);
+        }
+        else if (entry->option == Option::wait)
+        {
+            if (!missing)
+                readWait (word, value, options);
         }
         else if (entry->option == Option::report)
         {
@@ -401,7 +429,10 @@ CommandLineOptions readArguments (const juce::StringArray& arguments)
         // Only an unattended update keeps a record: asked for without one, the application
         // says so rather than leave the user without it.
         for (const auto& argument : beforeFile)
+        {
             options.reportOption = options.reportOption || isOption (argument, Option::report);
+            options.waitOption = options.waitOption || isOption (argument, Option::wait);
+        }
     }
 
     return options;

@@ -11,6 +11,7 @@ enum class Option
     output,
     outputAll,
     noWindow,
+    wait,
     report,
     inputId,
     file,
@@ -24,6 +25,7 @@ enum class OptionKind
 {
     flag, // an argument of its own
     number, // followed by its value: a plain decimal number that fits an int
+    seconds, // followed by its value: a plain decimal number of seconds, at most maxWaitSeconds
     portName, // followed by its value: a port's name, or part of one
     path, // followed by its value: a path
     restOfLine, // every argument after it is its value, joined with blanks
@@ -33,7 +35,8 @@ enum class OptionKind
 /** Whether an option of this kind takes the argument after it as its value. */
 constexpr bool takesValue (OptionKind kind)
 {
-    return kind == OptionKind::number || kind == OptionKind::portName || kind == OptionKind::path;
+    return kind == OptionKind::number || kind == OptionKind::seconds || kind == OptionKind::portName ||
+           kind == OptionKind::path;
 }
 
 /** Where an option stands in the usage lines of --help:
@@ -73,6 +76,8 @@ inline constexpr OptionDescription optionTable[] = {
       "with --autoupdate, in place of --output and --outputid: every output port whose name contains the text, case ignored, each a pedal of its own, all updated at once without a window" },
     { Option::noWindow, "--no-window", "", "", OptionKind::flag, UsagePlace::withUnattended, false,
       "with --autoupdate: no window, also where there is a display; progress and errors go to standard error (the form without a display)" },
+    { Option::wait, "--wait", "", "<seconds>", OptionKind::seconds, UsagePlace::withUnattended, false,
+      "with --autoupdate: wait up to this many seconds (a plain decimal number, at most a day) for the ports the line names to be there, then update; when they are not there in time, nothing is sent" },
     { Option::report, "--report", "", "<path>", OptionKind::path, UsagePlace::withUnattended, false,
       "with --autoupdate: when the run ends, write a record of it (the image, each pedal and how its update ended) to this JSON file; before --file" },
     { Option::inputId, "--inputid", "", "<id>", OptionKind::number, UsagePlace::anyForm, false,
@@ -137,7 +142,16 @@ struct CommandLineOptions
     juce::String problem;
 
     bool noWindow = false; // an argument "--no-window", anywhere: the unattended update without a window
+
+    // Under --autoupdate, the seconds after "--wait": how long the start waits for the ports
+    // the line names (0: it looks once). Without --autoupdate, waitOption alone says that the
+    // line asks for a wait, which nothing would do.
+    bool waitOption = false;
+    int waitSeconds = 0;
 };
+
+/** The longest wait --wait takes: a day. */
+constexpr int maxWaitSeconds = 24 * 60 * 60;
 
 /** Reads the options from the application's arguments, without the program's name (argv on
     Linux, the parsed argument list on Windows). Pure. */

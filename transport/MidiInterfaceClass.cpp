@@ -24,17 +24,44 @@ juce::ComboBox* MidiInterfaceClass::makeSelector (const juce::String& name, cons
     label = new juce::Label (juce::String(), labelText);
     label->attachToComponent (selector, false);
 
-    selector->addItem ("(Disconnected)", names.size() + 1);
-    selector->addSeparator();
-
-    for (int k = 1; k <= names.size(); ++k)
-        selector->addItem (names[k - 1], k);
+    listPorts (*selector, names, 0);
 
     // The notification arrives on the first pass of the message loop and takes the
     // disconnect path, so listeners hear from the transport once after start-up.
     selector->setSelectedId (names.size() + 1, juce::sendNotificationAsync);
     selector->addListener (this);
     return selector;
+}
+
+void MidiInterfaceClass::listPorts (juce::ComboBox& selector, const juce::StringArray& names, int selectedId)
+{
+    selector.clear (juce::dontSendNotification);
+    selector.addItem ("(Disconnected)", names.size() + 1);
+    selector.addSeparator();
+
+    for (int k = 1; k <= names.size(); ++k)
+        selector.addItem (names[k - 1], k);
+
+    if (selectedId != 0)
+        selector.setSelectedId (selectedId, juce::dontSendNotification);
+}
+
+MidiInterfaceClass::PortsFollowed MidiInterfaceClass::followOutputs()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (outputSelector == nullptr || outputSelector->isPopupActive() || !readOutputsAgain())
+        return PortsFollowed::unchanged;
+
+    const auto back = reopenIfBack();
+    const auto open = getOutputDevices().indexOf (getOpenOutputDevice());
+    listPorts (*outputSelector, getOutputNames(), open >= 0 ? open + 1 : getOutputNames().size() + 1);
+
+    if (!back)
+        return PortsFollowed::changed;
+
+    sendChangeMessage();
+    return PortsFollowed::pedalBack;
 }
 
 MidiInterfaceClass::~MidiInterfaceClass()

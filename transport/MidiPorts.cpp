@@ -175,6 +175,7 @@ void MidiPorts::openOutputDevice (int id)
     delete midiOutput;
     midiOutput = nullptr;
     outputProblem.clear();
+    goneDevice = {};
 
     if (juce::isPositiveAndNotGreaterThan (id, outputDevices.size()))
     {
@@ -225,6 +226,7 @@ void MidiPorts::setOutputDisconnected()
     delete midiOutput;
     midiOutput = nullptr;
     outputProblem.clear();
+    goneDevice = {};
 }
 
 bool MidiPorts::closeOutputIfGone()
@@ -238,8 +240,36 @@ bool MidiPorts::closeOutputIfGone()
 
     delete midiOutput;
     midiOutput = nullptr;
-    outputProblem = "The MIDI port " + openOutputDeviceInfo.name.quoted() +
-                    " went away: connect it and restart Brellomat, or pick another port";
+    goneDevice = openOutputDeviceInfo;
+    outputProblem = "The MIDI port " + goneDevice.name.quoted() + " went away: connect it again, or pick another port";
+    return true;
+}
+
+bool MidiPorts::readOutputsAgain()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    auto devices = midiService.getOutputDevices();
+
+    if (devices == outputDevices)
+        return false;
+
+    outputDevices = std::move (devices);
+    outputDeviceNames = namesOf (outputDevices);
+    return true;
+}
+
+bool MidiPorts::reopenIfBack()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    const auto at = outputDeviceNames.indexOf (goneDevice.name);
+
+    // None, or two ports of that name: which is the pedal is not known, so none is chosen.
+    if (goneDevice.name.isEmpty() || at < 0 || outputDeviceNames.indexOf (goneDevice.name, false, at + 1) >= 0)
+        return false;
+
+    openOutputDevice (at + 1);
     return true;
 }
 

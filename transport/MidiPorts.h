@@ -7,13 +7,13 @@
 #include <atomic>
 
 /** The MIDI transport without widgets: the output ports, the input ports or both, as listed
-    at construction. A component only because every transport is one; it has no children
-    and is never placed in a window. The port at index k of a list has the device id k + 1;
-    N + 1 (N ports) stands for none. A device id opens the very device that was listed under
-    it (its identifier and name as read at construction), or nothing once that device has
-    gone: never another device that has taken its place in the list. The update without a
-    window uses it as it is; the panel's transport (MidiInterfaceClass) puts its selectors
-    on it.
+    at construction, the outputs read again on request (readOutputsAgain). A component only
+    because every transport is one; it has no children and is never placed in a window. The
+    port at index k of a list has the device id k + 1; N + 1 (N ports) stands for none. A
+    device id opens the very device that was listed under it (its identifier and name as
+    last read), or nothing once that device has gone: never another device that has taken
+    its place in the list. The update without a window uses it as it is; the panel's
+    transport (MidiInterfaceClass) puts its selectors on it.
 
     Threads: construction, destruction, the opening and closing of ports, IsConnected and
     getHeight run on the message thread, and assert it; Tx and IsOutputPresent on the upload
@@ -52,15 +52,24 @@ public:
         true then. Nothing is sent through the port here: it is only looked for. */
     bool closeOutputIfGone();
 
+    /** Reads the output ports again, as the system lists them now; true when the list
+        changed. Ids then follow the new list; the port open stays open, for its device. */
+    bool readOutputsAgain();
+
+    /** When the port last open went away (closeOutputIfGone) and no other was chosen since,
+        and the list now holds one port of its name, that port is opened: the pedal plugged in
+        again, a new device of the same name. True when it was tried (getOutputProblem says
+        when it did not open). */
+    bool reopenIfBack();
+
     /** Why the output port last chosen is not open, naming it ("The MIDI port "Plinx MIDI 1"
         is in use by another program …"), or "" when it is open or none was chosen. */
     juce::String getOutputProblem() const;
 
-    /** The output ports' names as listed at construction: id k names the port at index k - 1. */
+    /** The output ports' names as last read: id k names the port at index k - 1. */
     const juce::StringArray& getOutputNames() const noexcept { return outputDeviceNames; }
 
-    /** The output devices (name and the system's identifier) as listed at construction, by
-        the same index. */
+    /** The output devices (name and the system's identifier) as last read, by the same index. */
     const juce::Array<juce::MidiDeviceInfo>& getOutputDevices() const noexcept { return outputDevices; }
 
     /** The input ports' names as listed at construction, by index. */
@@ -83,11 +92,12 @@ private:
 
     MidiService& midiService;
 
-    juce::Array<juce::MidiDeviceInfo> outputDevices; // as listed at construction, by index
+    juce::Array<juce::MidiDeviceInfo> outputDevices; // as last read, by index
     juce::StringArray outputDeviceNames;
     MidiOutputPort* midiOutput = nullptr; // owned; guarded by outputLock
     juce::MidiDeviceInfo openOutputDeviceInfo; // the device midiOutput was opened for; guarded by outputLock
     juce::String outputProblem; // written on the message thread
+    juce::MidiDeviceInfo goneDevice; // the device of the port closed as gone, until another choice
     juce::String txError; // written by Tx, under outputLock
     juce::Array<juce::MidiDeviceInfo> inputDevices;
     juce::StringArray inputDeviceNames;

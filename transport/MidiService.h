@@ -55,9 +55,9 @@ public:
 
     juce::StringArray getOutputNames();
 
-    /** Why a device that has gone cannot be opened. The port list is read as the app
-        starts, so a device plugged in again needs a new start. */
-    static constexpr const char* notConnected = "is not connected any more: connect it, then start Brellomat again";
+    /** Why a device that has gone cannot be opened. Plugged in again it is a new device,
+        listed anew. */
+    static constexpr const char* notConnected = "is not connected any more: connect it and try again";
 
     /** The service of this process, chosen from the environment on first use. */
     static MidiService& instance();

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <set>
 
 struct VirtualMidiService::Output
 {
@@ -12,6 +13,16 @@ struct VirtualMidiService::Output
     std::mutex lock; // guards everything below
     FILE* capture = nullptr;
     bool unplugged = false;
+    bool unpluggedByFile = false; // comes back when the unplug file no longer lists it
+    int plugIns = 1;
+
+    /** Back in the list as a new device of the same name, as a USB device plugged in again
+        comes back: a port opened before stays dead. */
+    void plugBackIn()
+    {
+        unplugged = unpluggedByFile = false;
+        device.identifier = "virtual-out-" + juce::String (number) + "-" + juce::String (++plugIns);
+    }
 
     ~Output()
     {
@@ -43,19 +54,21 @@ class VirtualMidiService::OutputPort : public MidiOutputPort
 public:
     OutputPort (VirtualMidiService& s, Output& o)
         : service (s),
-          output (o)
+          output (o),
+          openedFor (o.device.identifier)
     {
     }
 
     juce::Result sendMessageNow (const juce::uint8* bytes, int size) override
     {
         service.readUnplugFile(); // an unplugged device takes nothing, whether anyone looked or not
-        return service.send (output, bytes, size);
+        return service.send (output, openedFor, bytes, size);
     }
 
 private:
     VirtualMidiService& service;
     Output& output;
+    const juce::String openedFor; // the device's identifier when the port was opened
 };
 
 /** Nothing ever arrives on a virtual input. */
@@ -203,12 +216,12 @@ std::unique_ptr<MidiInputPort> VirtualMidiService::openInput (const juce::MidiDe
     return std::make_unique<InputPort>();
 }
 
-juce::Result VirtualMidiService::send (Output& output, const juce::uint8* bytes, int size)
+juce::Result VirtualMidiService::send (Output& output, const juce::String& openedFor, const juce::uint8* bytes, int size)
 {
     const auto microseconds = nowMicroseconds();
     const std::lock_guard<std::mutex> guard (output.lock);
 
-    if (output.unplugged)
+    if (output.unplugged || output.device.identifier != openedFor)
         return juce::Result::fail ("No such device");
 
     if (const auto taken = take (output.number - 1, bytes, size, microseconds); taken.failed())
@@ -239,21 +252,36 @@ int VirtualMidiService::addOutput (int position)
     return output.number - 1;
 }
 
+void VirtualMidiService::plugBackIn (int outputIndex)
+{
+    auto& output = outputAt (outputIndex);
+    const std::lock_guard<std::mutex> guard (output.lock);
+
+    if (output.unplugged)
+        output.plugBackIn();
+}
+
 void VirtualMidiService::readUnplugFile()
 {
-    if (unplugFile == juce::File() || !unplugFile.existsAsFile())
+    if (unplugFile == juce::File())
         return;
 
-    for (const auto& number : juce::StringArray::fromTokens (unplugFile.loadFileAsString(), " \t\r\n,", ""))
-    {
-        const auto index = number.getIntValue() - 1;
-        const std::lock_guard<std::mutex> guard (lock);
+    // No file lists nothing: every port it unplugged is back.
+    std::set<int> listed;
 
-        if (juce::isPositiveAndBelow (index, (int) outputs.size()))
-        {
-            const std::lock_guard<std::mutex> outputGuard (outputs[(size_t) index]->lock);
-            outputs[(size_t) index]->unplugged = true;
-        }
+    for (const auto& number : juce::StringArray::fromTokens (unplugFile.loadFileAsString(), " \t\r\n,", ""))
+        listed.insert (number.getIntValue());
+
+    const std::lock_guard<std::mutex> guard (lock);
+
+    for (auto& output : outputs)
+    {
+        const std::lock_guard<std::mutex> outputGuard (output->lock);
+
+        if (listed.count (output->number) != 0)
+            output->unplugged = output->unpluggedByFile = true;
+        else if (output->unpluggedByFile)
+            output->plugBackIn();
     }
 }
 

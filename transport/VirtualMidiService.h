@@ -15,9 +15,12 @@
 
     Given an unplug file (BRELLOMAT_VIRTUAL_UNPLUG), the output ports whose numbers it lists
     are unplugged from the moment the service next looks at the file (each time it lists,
-    opens or sends): such a port leaves the list, cannot be opened again, and what is sent
-    through a port of it that is still open fails ("No such device"). All members are safe
-    to call from any thread.
+    opens or sends): such a port leaves the list, cannot be opened, and what is sent through
+    a port of it that is still open fails ("No such device"). A number taken out of the file
+    plugs its port back in, at its place in the list and under its name, as a new device
+    with an identifier of its own ("virtual-out-K-2" the second time), as a USB device comes
+    back: a port opened before stays dead. A port listed from the start is one plugged in
+    later. All members are safe to call from any thread.
 */
 class VirtualMidiService : public MidiService
 {
@@ -49,6 +52,9 @@ protected:
     /** The output port at this index is unplugged, as the unplug file would do it. */
     void unplugOutput (int outputIndex);
 
+    /** The unplugged output port at this index comes back, as a new device of its name. */
+    void plugBackIn (int outputIndex);
+
     /** A new output port "Virtual Out K" appears at this position of the list (0: first);
         returns its index, K - 1. */
     int addOutput (int position);
@@ -64,7 +70,7 @@ private:
     class InputPort;
     struct Output;
 
-    juce::Result send (Output& output, const juce::uint8* bytes, int size);
+    juce::Result send (Output& output, const juce::String& openedFor, const juce::uint8* bytes, int size);
     Output& makeOutput();
     Output& outputAt (int outputIndex) const;
     void readUnplugFile();

@@ -66,6 +66,8 @@ ContentComp::ContentComp (const CommandLineOptions& options)
     // The unattended start, before the main window is shown.
     if (options.autoupdate)
         startUnattended (options);
+
+    startTimer (1000);
 }
 
 void ContentComp::addLabel (std::unique_ptr<juce::Label>& label, const juce::String& text)
@@ -115,12 +117,32 @@ void ContentComp::startUnattended (const CommandLineOptions& options)
     if (startProblem.isNotEmpty())
     {
         showAlert ({ juce::MessageBoxIconType::WarningIcon, juce::String(), startProblem });
+        return;
     }
-    else if (!juce::MessageManager::getInstance()->hasStopMessageBeenSent())
+
+    if (juce::MessageManager::getInstance()->hasStopMessageBeenSent())
+        return;
+
+    if (!options.waitOption || PortWait::portsThere (options))
     {
-        openChosenPort (options);
-        buttonClicked (updateButton.get());
+        startWithChosenPort (options);
+        return;
     }
+
+    // Said in the record when the window closes before the ports come.
+    startProblem = "the window was closed while it waited for " + PortWait::whatItWaitsFor (options);
+    portWait.start (options, [this, options] (bool) { startWithChosenPort (options); });
+    showStatus();
+}
+
+void ContentComp::startWithChosenPort (const CommandLineOptions& options)
+{
+    // After a wait the ports are read again; when they did not come, the choice says what is
+    // missing, as it does without a wait.
+    startProblem.clear();
+    midiInterface->followOutputs();
+    openChosenPort (options);
+    buttonClicked (updateButton.get());
 }
 
 juce::String ContentComp::whyNotStartUnattended (const CommandLineOptions& options)
@@ -206,12 +228,6 @@ void ContentComp::applyConnectionRule (bool colourFirst)
 
     if (!colourFirst)
         updateButton->setColour (juce::TextButton::buttonColourId, colour);
-
-    // A port that is not open cannot go away: the look costs nothing then.
-    if (connected)
-        startTimer (1000);
-    else
-        stopTimer();
 }
 
 bool ContentComp::uploadUnderWay() const
@@ -224,8 +240,17 @@ void ContentComp::timerCallback()
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    if (!uploadUnderWay() && midiInterface->closeOutputIfGone())
+    // The ports of an upload under way stay as they are; the upload thread looks for its own.
+    if (uploadUnderWay())
+        return;
+
+    if (midiInterface->closeOutputIfGone())
         portLostByUpload = false; // its change message brings the button and the status along
+
+    // The pedal back under its name (plugged in again, in update mode) is chosen again; the
+    // user presses update. The change message brings the button and the status along.
+    if (midiInterface->followOutputs() == MidiInterfaceClass::PortsFollowed::pedalBack)
+        portBack = midiInterface->getOpenOutputDevice();
 }
 
 void ContentComp::showStatus()
@@ -235,8 +260,14 @@ void ContentComp::showStatus()
     const auto problem = midiInterface->getOutputProblem();
     const auto upload = uploadStatusShown ? protocol->getProgressText() : juce::String();
 
-    if (problem.isNotEmpty())
+    if (portWait.isWaiting())
+        progressLabel->setText ("Waiting up to " + juce::String (portWait.getSeconds()) + " s for " +
+                                    portWait.getWhatItWaitsFor(),
+                                juce::dontSendNotification);
+    else if (problem.isNotEmpty())
         progressLabel->setText (portLostByUpload ? "Update failed. " + problem : problem, juce::dontSendNotification);
+    else if (portBack.name.isNotEmpty() && portBack == midiInterface->getOpenOutputDevice())
+        progressLabel->setText ("The MIDI port " + portBack.name.quoted() + " is back: press update", juce::dontSendNotification);
     else
         progressLabel->setText (("Update progress: " + upload).trimEnd(), juce::dontSendNotification);
 }
@@ -286,6 +317,7 @@ void ContentComp::buttonClicked (juce::Button* button)
             uploadStatusShown = true;
             followProgress (*progressBar);
             uploadPort = midiInterface->getOpenOutputDevice();
+            portBack = {};
             uploadPortId = midiInterface->getOutputDevices().indexOf (uploadPort) + 1;
             protocol->Upload();
             updateButton->setEnabled (false);

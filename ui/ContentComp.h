@@ -3,6 +3,7 @@
 #include "core/CommandLineOptions.h"
 #include "firmware/FirmwareBaseClass.h"
 #include "transport/MidiInterfaceClass.h"
+#include "transport/PortWait.h"
 #include "ui/HelpWindow.h"
 #include "ui/PanelKeyboard.h"
 #include "upload/BasicSysexProtocolClass.h"
@@ -63,14 +64,16 @@ private:
     void addLabel (std::unique_ptr<juce::Label>& label, const juce::String& text);
     void startUnattended (const CommandLineOptions& options);
     juce::String whyNotStartUnattended (const CommandLineOptions& options);
+    void startWithChosenPort (const CommandLineOptions& options);
     void openChosenPort (const CommandLineOptions& options);
 
     void applyConnectionRule (bool colourFirst);
     void showStatus();
     bool uploadUnderWay() const;
 
-    /** While a port is open and no upload runs, looks once a second whether its device is
-        still there; during an upload the upload thread looks before each message. */
+    /** While no upload runs, looks once a second whether the open port's device is still
+        there, and brings the port selector up to the ports the system has now; during an
+        upload the upload thread looks before each message, and the list stays as it is. */
     void timerCallback() override;
 
     bool fileNotUsed = false;
@@ -97,9 +100,11 @@ private:
     std::unique_ptr<juce::Label> step1Label;
     std::unique_ptr<juce::Label> step2Label;
     std::unique_ptr<BasicSysexProtocolClass> protocol;
+    PortWait portWait; // --wait: the unattended start waits for its port
 
     bool uploadStatusShown = true; // false once a completed update's port is no longer open, or another replaced a failed one's
     bool portLostByUpload = false; // the port that went away cut the last update short
+    juce::MidiDeviceInfo portBack; // the port that went away and came back, chosen again, until an upload starts
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ContentComp)
 };

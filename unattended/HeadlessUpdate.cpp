@@ -41,6 +41,7 @@ HeadlessUpdate::HeadlessUpdate (const CommandLineOptions& commandLineOptions, st
 HeadlessUpdate::~HeadlessUpdate()
 {
     stopTimer();
+    portWait.stop();
     pedals.clear(); // ends the upload threads while the image exists
     setAlertHandler ({});
 }
@@ -53,7 +54,41 @@ bool HeadlessUpdate::start()
     if (interruptedBy != 0)
         return false;
 
-    if (!mayStart() || !choosePedals())
+    if (!mayStart())
+        return nothingSent();
+
+    if (options.waitOption && !PortWait::portsThere (options))
+    {
+        waitForPorts();
+        return true;
+    }
+
+    return startPedals();
+}
+
+void HeadlessUpdate::waitForPorts()
+{
+    writeLine ("waiting up to " + juce::String (options.waitSeconds) + " s for " + PortWait::whatItWaitsFor (options));
+
+    portWait.start (options,
+                    [this] (bool portsCame)
+                    {
+                        // The pedals are chosen from the ports there are now; when the ports
+                        // did not come, the choice says what is missing.
+                        transport.readOutputsAgain();
+
+                        if (!portsCame)
+                            error ("waited " + juce::String (options.waitSeconds) + " s for " +
+                                   PortWait::whatItWaitsFor (options) + ": not there in time");
+
+                        if (!startPedals())
+                            requestApplicationQuit();
+                    });
+}
+
+bool HeadlessUpdate::startPedals()
+{
+    if (!choosePedals())
         return nothingSent();
 
     if (!(several() ? startSeveral() : startOne()))
@@ -184,6 +219,7 @@ void HeadlessUpdate::interrupt (int signalNumber)
     JUCE_ASSERT_MESSAGE_THREAD
 
     interruptedBy = signalNumber;
+    portWait.stop(); // nothing was sent: the closing line says so
 
     for (auto& pedal : pedals)
         pedal->stop();

@@ -7,6 +7,7 @@
 #include "core/UpdateRecord.h"
 #include "firmware/FirmwareBaseClass.h"
 #include "transport/MidiPorts.h"
+#include "transport/PortWait.h"
 
 #include <cstdio>
 #include <optional>
@@ -42,7 +43,9 @@ public:
     /** Opens the chosen ports and starts the uploads; false, with error lines on the report
         and nothing sent, after an alert, an error of the command line, a report that cannot
         be written, or when no pedal's port could be opened, and false, sending nothing, after
-        interrupt(). */
+        interrupt(). With --wait, when the ports are not all there yet, it says so in a line
+        and waits for them (true): then the uploads start, or when the time is up the choice
+        says what is missing, nothing is sent, and the application is asked to quit. */
     bool start();
 
     /** Stops every upload after its message in progress, or keeps them from starting, for
@@ -62,6 +65,8 @@ public:
 private:
     bool nothingSent(); // refused: says so and gives false
     bool mayStart(); // the command line, the record's path, the alerts and the image allow a start
+    void waitForPorts();
+    bool startPedals();
     bool choosePedals();
     bool startOne();
     bool startSeveral();
@@ -95,6 +100,7 @@ private:
     juce::StringArray problems; // the errors that ended the run before anything was sent
 
     MidiPorts transport { true, false }; // lists the ports the pedals are chosen from
+    PortWait portWait; // --wait
     std::unique_ptr<FirmwareBaseClass> firmware;
     std::vector<std::unique_ptr<PedalUpload>> pedals; // after the image: they go first
     ProgressBoard board; // several pedals on a terminal

@@ -323,6 +323,8 @@ TEST (NoWindow, WithoutAutoupdateThereIsNothingToDoAndItSaysSo)
         // A record that nothing would write, with or without a display.
         { {}, { "--report", "run.json" }, reportNeedsAutoupdate },
         { noDisplay, { "--outputid", "2", "--report", "run.json", "--file", "x.syx" }, reportNeedsAutoupdate },
+        // A wait that nothing would do.
+        { {}, { "--wait", "5" }, "Brellomat: --wait needs --autoupdate: only an unattended update waits for its ports\n" },
     };
 
     for (const auto& c : cases)

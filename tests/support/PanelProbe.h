@@ -63,6 +63,12 @@ struct PanelProbe
         pumpMessages();
     }
 
+    /** Picks the port by its name, wherever the selector now lists it. */
+    void pickPort (const juce::String& name) const
+    {
+        pickPort (transport().getOutputNames().indexOf (name) + 1);
+    }
+
     juce::Colour updateColour() const { return button ("update").findColour (juce::TextButton::buttonColourId); }
 
     MainWindow window;

@@ -45,8 +45,12 @@ public:
 
     /** The output port at this index vanishes: it leaves the list, messages sent through a
         port that is still open fail ("No such device") and are not taken, and it cannot
-        be opened again. */
+        be opened again (plugBackIn brings a new device of its name). */
     using VirtualMidiService::unplugOutput;
+
+    /** The unplugged output port at this index is plugged in again: a new device of the same
+        name ("virtual-out-K-2"), at its place in the list; a port opened before stays dead. */
+    using VirtualMidiService::plugBackIn;
 
     /** A new output port "Virtual Out K" appears at this position of the list (0: first);
         returns its index, K - 1. */

@@ -17,7 +17,7 @@ juce::String utf8 (const char* text)
 TEST (CommandLineOptions, ReadsEachArgumentAsAnOptionAValueOrThePath)
 {
     const juce::String theOptions = "; the options are --autoupdate, --outputid, --output, --output-all, --no-window, "
-                                    "--report, --inputid, --file, --list-ports, --version, --help";
+                                    "--wait, --report, --inputid, --file, --list-ports, --version, --help";
     const juce::String notAnId =
         " is not a port id: give the port's id as a plain decimal number, as --list-ports prints it";
 
@@ -30,7 +30,11 @@ TEST (CommandLineOptions, ReadsEachArgumentAsAnOptionAValueOrThePath)
         juce::StringArray allTexts = {};
         const char* report = nullptr; // nullptr: no --report
         const char* file = nullptr; // nullptr: no --file
+        int wait = -1; // -1: no --wait
     };
+
+    const juce::String notSeconds = " is not a number of seconds: give how long to wait as a plain decimal number, at "
+                                    "most 86400 (a day)";
 
     const Case cases[] = {
         // What goes ahead: options in any order and case, each value right after its option.
@@ -52,6 +56,9 @@ TEST (CommandLineOptions, ReadsEachArgumentAsAnOptionAValueOrThePath)
         { { "--autoupdate", "--output", "A", "--report", "r.json", "--file", "fw.syx" }, "", {}, { "A" }, {}, "r.json",
           "fw.syx" },
         { { "--autoupdate", "--report", "/tmp/Plinx records/r.json" }, "", {}, {}, {}, "/tmp/Plinx records/r.json" },
+        { { "--autoupdate", "--output", "Plinx", "--WAIT", "30" }, "", {}, { "Plinx" }, {}, nullptr, nullptr, 30 },
+        { { "--autoupdate", "--wait", "0", "--no-window" }, "", {}, {}, {}, nullptr, nullptr, 0 }, // it looks once
+        { { "--autoupdate", "--wait", "86400" }, "", {}, {}, {}, nullptr, nullptr, 86400 },
         // Everything after --file is its path, joined with blanks; nothing there is read.
         { { "--autoupdate", "--file", "/tmp/my fw.syx" }, "", {}, {}, {}, nullptr, "/tmp/my fw.syx" },
         { { "--autoupdate", "--file", "/tmp/my", "fw.syx" }, "", {}, {}, {}, nullptr, "/tmp/my fw.syx" },
@@ -135,6 +142,20 @@ TEST (CommandLineOptions, ReadsEachArgumentAsAnOptionAValueOrThePath)
           {}, {}, {}, nullptr, "" },
         { { "--autoupdate", "--report", "a.json", "--report", "b.json" },
           "--report is given more than once: give one file for the report" },
+        { { "--autoupdate", "--wait", "10", "--wait", "20" }, "--wait is given more than once: give one time to wait" },
+        { { "--autoupdate", "--wait" },
+          "--wait without a number of seconds: give how long to wait for the ports, in whole seconds" },
+        { { "--autoupdate", "--wait", "--output", "A" },
+          "--wait without a number of seconds (\"--output\" is an option): give how long to wait for the ports, in "
+          "whole seconds" },
+        { { "--autoupdate", "--wait", "5", "6" }, "\"6\" is a value too many: --wait takes one" },
+
+        // A time to wait that is not a plain decimal number of seconds, or more than a day.
+        { { "--autoupdate", "--wait", "1.5" }, "--wait \"1.5\"" + notSeconds },
+        { { "--autoupdate", "--wait", "-1" }, "--wait \"-1\"" + notSeconds },
+        { { "--autoupdate", "--wait", "30s" }, "--wait \"30s\"" + notSeconds },
+        { { "--autoupdate", "--wait", "86401" }, "--wait \"86401\"" + notSeconds },
+        { { "--autoupdate", "--wait", "99999999999" }, "--wait \"99999999999\"" + notSeconds },
 
         // An id that is not a plain decimal number that fits an int.
         { { "--autoupdate", "--outputid", "0x2" }, "--outputid \"0x2\"" + notAnId },
@@ -163,6 +184,7 @@ TEST (CommandLineOptions, ReadsEachArgumentAsAnOptionAValueOrThePath)
         { { "--file" }, "", {}, {}, {}, nullptr, "" }, // the image choice says the path is missing
         { { "--FILE", "a", "b" }, "", {}, {}, {}, nullptr, "a b" },
         { { "--filex", "a" }, "" },
+        { { "--wait", "5" }, "" }, // seen, so that the application can refuse it
     };
 
     for (const auto& c : cases)
@@ -181,6 +203,8 @@ TEST (CommandLineOptions, ReadsEachArgumentAsAnOptionAValueOrThePath)
         EXPECT_EQ (options.outputAllTexts, c.allTexts) << line;
         EXPECT_EQ (options.reportOption, c.report != nullptr) << line;
         EXPECT_EQ (options.reportPath, c.report != nullptr ? c.report : "") << line;
+        EXPECT_EQ (options.waitOption, c.wait >= 0 || (!options.autoupdate && c.arguments.contains ("--wait"))) << line;
+        EXPECT_EQ (options.waitSeconds, std::max (0, c.wait)) << line;
 
         // The first of each is the one pedal the window and the one-pedal update read.
         EXPECT_EQ (options.outputIdGiven, !c.ids.empty()) << line;
@@ -353,7 +377,7 @@ TEST (CommandLineOptions, UsageLinesShowEveryOptionOnceInItsPlace)
 
     // What goes inside --autoupdate's brackets, and which options are one of several.
     EXPECT_EQ (forms[0], "Brellomat [--autoupdate [--outputid <id>... | --output <name>... | --output-all <text>...] "
-                         "[--no-window] [--report <path>]] [--inputid <id>] [--file <path>]");
+                         "[--no-window] [--wait <seconds>] [--report <path>]] [--inputid <id>] [--file <path>]");
     EXPECT_EQ (forms[1], "Brellomat --list-ports | --version | --help");
 
     // --help opens with them, wrapped.

@@ -103,7 +103,7 @@ TEST (UpdatePanel, UpdateButtonAndStatusFollowTheConnection)
           "The MIDI port \"Virtual Out 3\" is in use by another program: close it, then pick the port again" },
         { 2, true, green, idle }, // and the next that opens takes the status back
         { 4, false, red, // a device gone since the start
-          "The MIDI port \"Virtual Out 4\" is not connected any more: connect it, then start Brellomat again" },
+          "The MIDI port \"Virtual Out 4\" is not connected any more: connect it and try again" },
         { 5, false, red, idle },
     };
 
@@ -382,7 +382,7 @@ TEST (UpdatePanel, PortThatGoesAwayTurnsTheButtonRedAndSaysWhatToDo)
         duringTheUpload, // found by the upload thread, before its next message
     };
 
-    const juce::String whatToDo = "The MIDI port \"Virtual Out 2\" went away: connect it and restart Brellomat, "
+    const juce::String whatToDo = "The MIDI port \"Virtual Out 2\" went away: connect it again, "
                                   "or pick another port";
 
     const struct
@@ -440,11 +440,68 @@ TEST (UpdatePanel, PortThatGoesAwayTurnsTheButtonRedAndSaysWhatToDo)
             EXPECT_TRUE (ports.service.sentTo (1).empty());
         }
 
-        probe.pickPort (3);
+        probe.pickPort ("Virtual Out 3"); // the list may have followed the unplugging
         EXPECT_TRUE (update.isEnabled());
         EXPECT_EQ (probe.updateColour(), green);
         EXPECT_EQ (probe.statusLabel().getText(), "Update progress:");
     }
+}
+
+TEST (UpdatePanel, FollowsThePortsAndChoosesThePedalAgainWhenItIsBack)
+{
+    // The pedal pulled mid-update and plugged back in (a new device of its name): the window
+    // chooses it again and says so, sends nothing until update is pressed, then the whole
+    // image. Ports that come meanwhile are listed, but not while an update runs.
+    VirtualPorts ports (2);
+    PanelProbe probe;
+    AlertLog log;
+    probe.panel->getFirmware().setFullSpeed (1);
+    probe.pickPort (2);
+    auto& update = probe.button ("update");
+    auto& selector = probe.outputSelector();
+
+    ports.service.plugInOutput (0); // "Virtual Out 3", first in the list
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return selector.getNumItems() == 4; }));
+    EXPECT_EQ (selector.getItemText (1), "Virtual Out 3");
+    EXPECT_EQ (selector.getText(), "Virtual Out 2");
+    EXPECT_EQ (probe.updateColour(), green);
+
+    update.triggerClick();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ports.service.sentTo (1).size() >= 20; }));
+    ports.service.unplugOutput (1);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return uploadEnded (probe); }));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return selector.getNumItems() == 3; }));
+    EXPECT_EQ (probe.statusLabel().getText(),
+               "Update failed. The MIDI port \"Virtual Out 2\" went away: connect it again, or pick another port");
+    const auto sentBefore = ports.service.sentTo (1).size();
+
+    ports.service.plugBackIn (1);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return update.isEnabled(); }));
+    pumpMessages();
+    EXPECT_EQ (probe.statusLabel().getText(), "The MIDI port \"Virtual Out 2\" is back: press update");
+    EXPECT_EQ (selector.getText(), "Virtual Out 2");
+    EXPECT_EQ (probe.updateColour(), green);
+    pumpMessages (1500); // a look or more of the panel's: still nothing sent
+    EXPECT_EQ (ports.service.sentTo (1).size(), sentBefore);
+
+    update.triggerClick();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ports.service.sentTo (1).size() > sentBefore + 5; }));
+    // At least 290 pauses of 15 ms are still to come: the update is surely under way after
+    // a second and a half, and more than one look of the panel's has passed.
+    ports.service.plugInOutput (3); // "Virtual Out 4", last
+    pumpMessages (1500);
+    ASSERT_FALSE (probe.panel->getProtocol().hasCompleted());
+    EXPECT_EQ (selector.getNumItems(), 4) << "the list changed during the update";
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return uploadEnded (probe); }));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return selector.getNumItems() == 5; }));
+
+    EXPECT_EQ (probe.statusLabel().getText(), "Update progress: Update completed");
+    const auto sent = ports.service.sentTo (1);
+    EXPECT_TRUE (sameMessages (std::vector<TestMidiService::SentMessage> (sent.begin() + (long) sentBefore, sent.end()),
+                               builtInImage()));
+    EXPECT_TRUE (ports.service.sentTo (0).empty());
+    EXPECT_TRUE (ports.service.sentTo (2).empty());
+    EXPECT_TRUE (log.alerts.empty());
 }
 
 TEST (UpdatePanel, BarAndButtonWaitForTheLastMessage)

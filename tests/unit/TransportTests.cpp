@@ -210,6 +210,121 @@ TEST (TransportSelector, OpensTheListedDeviceOrNothingAfterTheDevicesChanged)
     }
 }
 
+TEST (TransportSelector, FollowsThePortsAndKeepsTheChosenOneByItsDevice)
+{
+    // Ports that come and go are listed as the system lists them now, "(Disconnected)" first
+    // with the new N + 1; the open port stays open and chosen, wherever it now stands, and a
+    // send still reaches it; nothing else is opened.
+    struct Case
+    {
+        const char* change;
+        std::function<void (TestMidiService&)> apply;
+        std::vector<SelectorItem> items;
+        juce::String chosen;
+    };
+
+    const Case cases[] = {
+        { "nothing", [] (TestMidiService&) {},
+          { { "(Disconnected)", 4 }, { "---", 0 }, { "Virtual Out 1", 1 }, { "Virtual Out 2", 2 }, { "Virtual Out 3", 3 } },
+          "Virtual Out 2" },
+        { "a port plugged in first", [] (TestMidiService& s) { s.plugInOutput (0); },
+          { { "(Disconnected)", 5 }, { "---", 0 }, { "Virtual Out 4", 1 }, { "Virtual Out 1", 2 }, { "Virtual Out 2", 3 },
+            { "Virtual Out 3", 4 } },
+          "Virtual Out 2" },
+        { "the port before it unplugged", [] (TestMidiService& s) { s.unplugOutput (0); },
+          { { "(Disconnected)", 3 }, { "---", 0 }, { "Virtual Out 2", 1 }, { "Virtual Out 3", 2 } }, "Virtual Out 2" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.change);
+        VirtualPorts ports (3);
+        Transport transport (true, false);
+        transport.pick (transport.outputSelector(), 2);
+        const auto eventsBefore = ports.service.getEvents();
+
+        c.apply (ports.service);
+        const auto followed = transport.midi.followOutputs();
+        pumpMessages();
+
+        EXPECT_EQ (followed == MidiInterfaceClass::PortsFollowed::changed, c.items.size() != 5u);
+        EXPECT_EQ (itemsOf (transport.outputSelector()), c.items);
+        EXPECT_EQ (transport.outputSelector().getText(), c.chosen);
+        EXPECT_EQ (ports.service.getEvents(), eventsBefore); // nothing opened or closed
+
+        const Bytes note { 0x90, 0x40, 0x7f };
+        EXPECT_EQ (transport.midi.Tx (note.data(), note.size()), 0);
+        EXPECT_EQ (ports.service.sentTo (1).size(), 1u);
+    }
+}
+
+TEST (TransportSelector, APedalBackUnderItsNameIsChosenAgain)
+{
+    // The open port goes (found by the panel's look) and a port of its name comes back, a new
+    // device: it is opened and chosen, and said as a choice; a send reaches the new device.
+    // Once another port was chosen, or with no port of that name, nothing is chosen.
+    struct Case
+    {
+        const char* change;
+        std::function<void (Transport&, TestMidiService&)> apply;
+        MidiInterfaceClass::PortsFollowed followed;
+        juce::String chosen;
+    };
+
+    const Case cases[] = {
+        { "plugged in again", [] (Transport&, TestMidiService& s) { s.plugBackIn (1); },
+          MidiInterfaceClass::PortsFollowed::pedalBack, "Virtual Out 2" },
+        { "plugged in again after a port before it came",
+          [] (Transport&, TestMidiService& s)
+          {
+              s.plugInOutput (0);
+              s.plugBackIn (1);
+          },
+          MidiInterfaceClass::PortsFollowed::pedalBack, "Virtual Out 2" },
+        { "another port picked meanwhile",
+          [] (Transport& t, TestMidiService& s)
+          {
+              t.pick (t.outputSelector(), 2); // "Virtual Out 3" now
+              s.plugBackIn (1);
+          },
+          MidiInterfaceClass::PortsFollowed::changed, "Virtual Out 3" },
+        { "not back", [] (Transport&, TestMidiService& s) { s.plugInOutput (3); },
+          MidiInterfaceClass::PortsFollowed::changed, "(Disconnected)" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.change);
+        VirtualPorts ports (3);
+        Transport transport (true, false);
+        transport.pick (transport.outputSelector(), 2);
+
+        ports.service.unplugOutput (1);
+        ASSERT_TRUE (transport.midi.closeOutputIfGone());
+        ASSERT_EQ (transport.midi.followOutputs(), MidiInterfaceClass::PortsFollowed::changed);
+        c.apply (transport, ports.service);
+        pumpMessages();
+        transport.changes.calls = 0;
+
+        EXPECT_EQ (transport.midi.followOutputs(), c.followed);
+        pumpMessages();
+
+        const bool chosen = c.chosen != "(Disconnected)";
+        EXPECT_EQ (transport.outputSelector().getText(), c.chosen);
+        EXPECT_EQ (transport.midi.IsConnected(), chosen);
+        EXPECT_EQ (transport.changes.calls > 0, c.followed == MidiInterfaceClass::PortsFollowed::pedalBack);
+        EXPECT_EQ (transport.midi.getOutputProblem().isEmpty(), chosen) << transport.midi.getOutputProblem();
+
+        if (c.followed == MidiInterfaceClass::PortsFollowed::pedalBack)
+        {
+            EXPECT_EQ (transport.midi.getOpenOutputDevice().identifier, "virtual-out-2-2");
+            const Bytes note { 0x90, 0x40, 0x7f };
+            EXPECT_EQ (transport.midi.Tx (note.data(), note.size()), 0);
+            EXPECT_EQ (ports.service.sentTo (1).size(), 1u);
+        }
+    }
+}
+
 TEST (TransportSelector, SetOutputDeviceBroadcastsNowAndAgainOnTheSelectorsNotification)
 {
     struct Case
@@ -443,6 +558,45 @@ TEST (TransportTx, OutputPresentOnlyWhileTheOpenedDeviceIsThere)
         EXPECT_EQ (transport.midi.IsOutputPresent(), c.present);
         EXPECT_EQ (ports.service.getOutputNames().contains ("Virtual Out 2"), c.present);
     }
+}
+
+TEST (TransportTx, APortTakenOutOfTheUnplugFileComesBackAsANewDevice)
+{
+    // As a USB pedal plugged in again: the same name at the same place, another identifier;
+    // the port opened before stays dead, the new device is opened and takes what is sent.
+    const TempFolder temp;
+    const auto unplugFile = temp.file ("unplugged");
+    const auto capture = temp.folder;
+    ASSERT_TRUE (unplugFile.replaceWithText ("2\n")); // not there at the start
+    VirtualPorts ports (3, 0, capture, unplugFile);
+    EXPECT_EQ (ports.service.getOutputNames(), juce::StringArray ("Virtual Out 1", "Virtual Out 3"));
+
+    ASSERT_TRUE (unplugFile.replaceWithText ("\n"));
+    Transport transport (true, false);
+    EXPECT_EQ (transport.midi.getOutputNames(), juce::StringArray ("Virtual Out 1", "Virtual Out 2", "Virtual Out 3"));
+    EXPECT_EQ (transport.midi.getOutputDevices()[1].identifier, "virtual-out-2-2");
+    transport.pick (transport.outputSelector(), 2);
+
+    const Bytes note { 0x90, 0x40, 0x7f };
+    EXPECT_EQ (transport.midi.Tx (note.data(), note.size()), 0);
+
+    ASSERT_TRUE (unplugFile.replaceWithText ("2"));
+    EXPECT_EQ (transport.midi.Tx (note.data(), note.size()), -1);
+    ASSERT_TRUE (unplugFile.deleteFile()); // no file lists nothing
+    EXPECT_EQ (transport.midi.Tx (note.data(), note.size()), -1) << "the port opened before came back to life";
+    EXPECT_EQ (transport.midi.getTxError(), "No such device");
+    EXPECT_FALSE (transport.midi.IsOutputPresent());
+
+    EXPECT_TRUE (transport.midi.closeOutputIfGone());
+    EXPECT_EQ (transport.midi.followOutputs(), MidiInterfaceClass::PortsFollowed::pedalBack);
+    EXPECT_EQ (transport.midi.getOpenOutputDevice().identifier, "virtual-out-2-3");
+    EXPECT_EQ (transport.midi.Tx (note.data(), note.size()), 0);
+
+    EXPECT_EQ (ports.service.sentTo (1).size(), 2u);
+    juce::StringArray lines;
+    capture.getChildFile ("out-2.tsv").readLines (lines);
+    lines.removeEmptyStrings();
+    EXPECT_EQ (lines.size(), 2);
 }
 
 TEST (TransportTx, CaptureFileHasOneFlushedLinePerMessage)
