@@ -55,7 +55,16 @@ void Application::initialise (const juce::String&)
         return;
     }
 
-    const auto noWindow = options.noWindow ? juce::String ("--no-window") : whyNoDisplay();
+    if (!options.autoupdate && options.watch)
+    {
+        refuseToStart ("--watch needs --autoupdate: --autoupdate --watch --output-all <text> is the station");
+        return;
+    }
+
+    // The station has no window, as the update of several pedals has none.
+    const auto noWindow = options.noWindow ? juce::String ("--no-window")
+                          : options.watch  ? juce::String ("--watch")
+                                           : whyNoDisplay();
 
     if (noWindow.isNotEmpty())
     {

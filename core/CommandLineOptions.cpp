@@ -260,6 +260,22 @@ void readWait (const juce::String& option, const juce::String& typed, CommandLin
     options.waitOption = true;
 }
 
+/** Why the station cannot start with these pedals, or "": it names them by their names. */
+juce::String whyNotWatch (const CommandLineOptions& options)
+{
+    if (options.outputIdGiven)
+        return "--watch names its pedals by the names of their ports, not by --outputid, whose ids change as pedals "
+               "come and go: use --output-all <text>";
+
+    if (options.outputNames.isEmpty() && options.outputAllTexts.isEmpty())
+        return "--watch needs the pedals' port names: add --output-all <text>, the part of the names they share";
+
+    if (options.waitOption)
+        return "--wait is not for --watch, which waits for pedals until it is stopped: leave --wait out";
+
+    return {};
+}
+
 /** Under --autoupdate: every word before --file, each an option or the value of the option
     before it. Sets the pedals and the report, or the problem with the first word that is
     wrong; the firmware never goes to a port the user did not pick. */
@@ -417,9 +433,15 @@ CommandLineOptions readArguments (const juce::StringArray& arguments)
         options.noWindow = options.noWindow || isOption (argument, Option::noWindow);
     }
 
+    for (const auto& argument : beforeFile)
+        options.watch = options.watch || isOption (argument, Option::watch);
+
     if (options.autoupdate)
     {
         readWordsBeforeTheFile (beforeFile, options);
+
+        if (options.problem.isEmpty() && options.watch)
+            options.problem = whyNotWatch (options);
 
         if (options.problem.isEmpty() && options.fileOption && options.fileName.isEmpty())
             options.problem = fileWithoutPath();

@@ -11,6 +11,7 @@ enum class Option
     output,
     outputAll,
     noWindow,
+    watch,
     wait,
     report,
     inputId,
@@ -76,6 +77,8 @@ inline constexpr OptionDescription optionTable[] = {
       "with --autoupdate, in place of --output and --outputid: every output port whose name contains the text, case ignored, each a pedal of its own, all updated at once without a window" },
     { Option::noWindow, "--no-window", "", "", OptionKind::flag, UsagePlace::withUnattended, false,
       "with --autoupdate: no window, also where there is a display; progress and errors go to standard error (the form without a display)" },
+    { Option::watch, "--watch", "", "", OptionKind::flag, UsagePlace::withUnattended, false,
+      "with --autoupdate and --output-all or --output, without a window: a station that updates each pedal whose port comes (plugged in, or there as it starts) and whose name contains the text, once each time it is plugged in, until a stop signal (Ctrl+C) ends it with a table of every pedal" },
     { Option::wait, "--wait", "", "<seconds>", OptionKind::seconds, UsagePlace::withUnattended, false,
       "with --autoupdate: wait up to this many seconds (a plain decimal number, at most a day) for the ports the line names to be there, then update; when they are not there in time, nothing is sent" },
     { Option::report, "--report", "", "<path>", OptionKind::path, UsagePlace::withUnattended, false,
@@ -148,6 +151,12 @@ struct CommandLineOptions
     // line asks for a wait, which nothing would do.
     bool waitOption = false;
     int waitSeconds = 0;
+
+    // An argument "--watch" before any --file: the station, which updates each pedal as it
+    // comes, without a window. Under --autoupdate it names its pedals by --output-all or
+    // --output (every port whose name contains the text), never by --outputid; without
+    // --autoupdate it is only seen, so that the application can refuse it.
+    bool watch = false;
 };
 
 /** The longest wait --wait takes: a day. */

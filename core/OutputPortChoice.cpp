@@ -177,3 +177,20 @@ OutputPortsChoice chooseOutputPorts (const CommandLineOptions& options, const ju
 
     return choice;
 }
+
+juce::Array<int> watchedPorts (const CommandLineOptions& options, const juce::StringArray& portNames)
+{
+    juce::StringArray texts (options.outputAllTexts);
+    texts.addArray (options.outputNames);
+    juce::Array<int> ids;
+
+    for (int k = 0; k < portNames.size(); ++k)
+        for (const auto& text : texts)
+            if (text.isNotEmpty() && portNames[k].containsIgnoreCase (text))
+            {
+                ids.add (k + 1);
+                break;
+            }
+
+    return ids;
+}

@@ -40,3 +40,8 @@ OutputPortsChoice chooseOutputPorts (const CommandLineOptions& options, const ju
 /** Whether the command line names more than one pedal, or names them by --output-all: an
     update the window does not make. */
 bool namesSeveralPedals (const CommandLineOptions& options);
+
+/** The pedals of the station (--watch) among these ports: every port whose name contains the
+    text of an --output-all or the name of an --output, case ignored; their device ids, in the
+    list's order. Pure. */
+juce::Array<int> watchedPorts (const CommandLineOptions& options, const juce::StringArray& portNames);

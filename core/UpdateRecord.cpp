@@ -65,8 +65,12 @@ juce::String UpdateRecord::utcText (juce::int64 millisecondsSince1970)
 
 juce::String UpdateRecord::overallResult() const
 {
+    if (running)
+        return "running";
+
+    // A station that no pedal came to updated nothing.
     if (exitStatus == 0)
-        return nameOf (PedalResult::completed);
+        return nameOf (pedals.empty() ? PedalResult::notStarted : PedalResult::completed);
 
     const auto interrupted = std::any_of (pedals.begin(), pedals.end(),
                                           [] (const Pedal& p) { return p.result == PedalResult::interrupted; });
@@ -128,7 +132,7 @@ juce::var UpdateRecord::toVar() const
     record->setProperty ("app", juce::var (app));
     record->setProperty ("host", juce::SystemStats::getComputerName());
     record->setProperty ("started", timeOrNull (startedAt));
-    record->setProperty ("ended", timeOrNull (endedAt));
+    record->setProperty ("ended", running ? juce::var() : timeOrNull (endedAt));
     record->setProperty ("form", form);
     record->setProperty ("image", imageSent ? juce::var (imageObject.get()) : juce::var());
     record->setProperty ("pedals", pedalList);
@@ -136,7 +140,7 @@ juce::var UpdateRecord::toVar() const
     record->setProperty ("interruptedBy", textOrNull (interruptionName));
     record->setProperty ("signalAfterCompletion", textOrNull (signalAfterCompletion));
     record->setProperty ("problems", problemList);
-    record->setProperty ("exitStatus", exitStatus);
+    record->setProperty ("exitStatus", running ? juce::var() : juce::var (exitStatus));
     return juce::var (record);
 }
 

@@ -44,7 +44,7 @@ struct UpdateRecord
         juce::String reason; // in words, for every result but completed
     };
 
-    juce::String form; // "without a window" or "window"
+    juce::String form; // "without a window", "window" or "station"
     juce::int64 startedAt = 0, endedAt = 0; // the run's, milliseconds since 1970 (UTC)
     Image image;
     bool imageSent = true; // false: no message went out to any pedal, and the record's "image" is null
@@ -55,8 +55,12 @@ struct UpdateRecord
     juce::String signalAfterCompletion; // "SIGTERM": one that came once every update had completed, and stopped nothing
     int exitStatus = 1;
 
-    /** "completed" only when the exit status is 0 (every pedal completed, with the image asked
-        for); "interrupted" after a stop signal, or when a pedal's update was stopped (the
+    // The station's record while it runs, written again as each pedal's update ends: no end,
+    // no exit status, and the result "running".
+    bool running = false;
+
+    /** "running" while the station runs; "completed" only when the exit status is 0 (every
+        pedal completed, with the image asked for); "interrupted" after a stop signal, or when a pedal's update was stopped (the
         window closed); "not-started" when no pedal's update began; "failed" otherwise. */
     juce::String overallResult() const;
 

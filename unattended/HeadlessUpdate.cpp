@@ -6,6 +6,8 @@
 #include "StopSignals.h"
 #include "core/Alerts.h"
 #include "core/OutputPortChoice.h"
+
+#include <algorithm>
 #include "core/ProcessState.h"
 #include "firmware/ImageChoice.h"
 #include "firmware/SysexImageCheck.h"
@@ -15,7 +17,8 @@ HeadlessUpdate::HeadlessUpdate (const CommandLineOptions& commandLineOptions, st
     : reportFile (reportTo),
       out (reportTo, reportWaitingLimit),
       onTerminal (reportOnTerminal),
-      blockOnTerminal (reportOnTerminal && terminalMovesTheCursor (reportTo)),
+      // The station's pedals are many over a run: each writes its lines to the log.
+      blockOnTerminal (reportOnTerminal && !commandLineOptions.watch && terminalMovesTheCursor (reportTo)),
       options (commandLineOptions),
       runStart (juce::Time::currentTimeMillis())
 {
@@ -57,6 +60,9 @@ bool HeadlessUpdate::start()
     if (!mayStart())
         return nothingSent();
 
+    if (options.watch)
+        return startStation();
+
     if (options.waitOption && !PortWait::portsThere (options))
     {
         waitForPorts();
@@ -84,6 +90,109 @@ void HeadlessUpdate::waitForPorts()
                         if (!startPedals())
                             requestApplicationQuit();
                     });
+}
+
+bool HeadlessUpdate::startStation()
+{
+    juce::StringArray texts (options.outputAllTexts);
+    texts.addArray (options.outputNames);
+
+    for (auto& text : texts)
+        text = text.quoted();
+
+    writeLine ("station: each pedal whose port's name contains " + texts.joinIntoString (" or ") +
+               " is updated with " + firmware->getTitle().trim() +
+               " as it comes, once each time it is plugged in; a stop signal (Ctrl+C) ends the station");
+    started = true;
+    startTimer (PortWait::lookInterval);
+    return true;
+}
+
+void HeadlessUpdate::runStation()
+{
+    if (interruptedBy == 0)
+        startPedalsThatCame();
+
+    reportProgress();
+    recordEndedPedals();
+
+    // The reports follow a running upload ten times a second; otherwise the ports are looked
+    // at four times a second.
+    const auto anyRunning = std::any_of (pedals.begin(), pedals.end(), [] (const auto& p) { return p->isRunning(); });
+    const auto interval = anyRunning ? 100 : PortWait::lookInterval;
+
+    if (getTimerInterval() != interval)
+        startTimer (interval);
+}
+
+void HeadlessUpdate::startPedalsThatCame()
+{
+    transport.readOutputsAgain();
+    juce::Array<juce::MidiDeviceInfo> watched;
+
+    for (const auto id : watchedPorts (options, transport.getOutputNames()))
+    {
+        const auto device = transport.getOutputDevices()[id - 1];
+        watched.add (device);
+
+        // Once per plug-in: a port that stayed is the pedal already updated.
+        if (portsThere.contains (device))
+            continue;
+
+        auto& pedal = *pedals.emplace_back (std::make_unique<PedalUpload> (id, device, *firmware));
+
+        if (pedal.open())
+        {
+            pedal.start (false, true);
+        }
+        else
+        {
+            pedal.closed = true;
+            writeLine (pedal.label + ": error: not started: " + pedal.openProblem);
+        }
+    }
+
+    // The operator sees that a pedal's port has gone and the next may come.
+    for (const auto& device : portsThere)
+        if (!watched.contains (device))
+            for (auto pedal = pedals.rbegin(); pedal != pedals.rend(); ++pedal)
+                if ((*pedal)->device == device)
+                {
+                    writeLine ((*pedal)->label + ": unplugged");
+                    break;
+                }
+
+    portsThere = watched;
+}
+
+void HeadlessUpdate::recordEndedPedals()
+{
+    if (!options.reportOption || recordRefused)
+        return;
+
+    std::vector<UpdateRecord::Pedal> ended;
+
+    for (const auto& pedal : pedals)
+        if (pedal->closed)
+            ended.push_back (pedal->record ({}, imageSent()));
+
+    if (ended.size() == pedalsRecorded)
+        return;
+
+    // The whole record again, replacing the one before at once: the pedals already done are
+    // kept however the station ends.
+    pedalsRecorded = ended.size();
+    auto record = runRecord ("station", runStart, 0);
+    record.running = true;
+    record.image = imageSent();
+    record.pedals = ended;
+
+    if (const auto problem = writeRunRecord (record, 1, UpdateRecord::reportFile (options.reportPath));
+        problem.isNotEmpty())
+    {
+        recordFailed = true;
+        error (problem);
+    }
 }
 
 bool HeadlessUpdate::startPedals()
@@ -241,6 +350,12 @@ juce::String HeadlessUpdate::interruption() const
 
 void HeadlessUpdate::timerCallback()
 {
+    if (options.watch)
+    {
+        runStation();
+        return;
+    }
+
     reportProgress();
 
     for (const auto& pedal : pedals)
@@ -379,10 +494,39 @@ int HeadlessUpdate::closeSeveral()
     for (const auto& pedal : pedals)
         rows.push_back (pedal->record (interruption(), imageSent()));
 
+    if (options.watch)
+        return closeStation (rows);
+
     noteSignalAfterCompletion (allCompleted);
 
     write (pedalTable (rows));
     return statusFor (allCompleted);
+}
+
+int HeadlessUpdate::closeStation (const std::vector<UpdateRecord::Pedal>& rows)
+{
+    const auto stopped = updatesStopped (rows);
+    const auto allCompleted =
+        std::all_of (rows.begin(), rows.end(), [] (const auto& row) { return row.result == PedalResult::completed; });
+
+    if (interruptedBy != 0)
+        writeLine (StopSignalWatch::nameOf (interruptedBy) + " ended the station" +
+                   (stopped ? ", and the updates under way after their message in progress" : ""));
+
+    if (rows.empty())
+        writeLine ("no pedal came");
+    else
+        write (pedalTable (rows));
+
+    if (stopped)
+        return 128 + interruptedBy;
+
+    return allCompleted ? 0 : 1;
+}
+
+bool HeadlessUpdate::updatesStopped (const std::vector<UpdateRecord::Pedal>& rows)
+{
+    return std::any_of (rows.begin(), rows.end(), [] (const auto& row) { return row.result == PedalResult::interrupted; });
 }
 
 void HeadlessUpdate::noteSignalAfterCompletion (bool allCompleted)
@@ -407,12 +551,20 @@ int HeadlessUpdate::writeRecord (int status)
     if (!options.reportOption || recordRefused || options.reportPath.isEmpty())
         return status;
 
-    auto record = runRecord ("without a window", runStart, interruptedBy);
+    auto record = runRecord (options.watch ? "station" : "without a window", runStart, interruptedBy);
     record.image = imageSent();
     record.problems = problems;
 
     for (const auto& pedal : pedals)
         record.pedals.push_back (pedal->record (interruption(), record.image));
+
+    // A signal that ended the station between pedals stopped nothing.
+    if (options.watch && interruptedBy != 0 && !updatesStopped (record.pedals))
+    {
+        record.signalAfterCompletion = record.interruptionName;
+        record.interruptedBy = 0;
+        record.interruptionName = {};
+    }
 
     const auto file = UpdateRecord::reportFile (options.reportPath);
 
@@ -423,7 +575,10 @@ int HeadlessUpdate::writeRecord (int status)
     }
 
     writeLine ("report written to " + file.getFullPathName());
-    return status;
+
+    // A record that could not be written while the station ran failed the run, whose status
+    // the record holds.
+    return recordFailed && status == 0 ? 1 : status;
 }
 
 void HeadlessUpdate::write (const juce::String& text)

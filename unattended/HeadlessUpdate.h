@@ -27,6 +27,12 @@
     and a table ends the report. A pedal whose port does not open is not started, and one whose upload fails stops alone;
     errors of the command line or the file end the run before anything is sent to any pedal.
 
+    The station (--watch) looks at the ports four times a second and updates each pedal whose
+    port's name holds a text of the command line as its port comes (once per plug-in: a port
+    still there at the next look is the pedal already updated), with the log's lines, until a
+    stop signal ends it with the table of every pedal; with --report its record is written
+    again, whole, as each pedal's update ends.
+
     The run ends (the application is asked to quit) once every upload has ended, whatever
     ended it: the pedals' protocols have no end callback (onUploadEnd), and a timer looks
     until no pedal's upload runs. The report never waits for standard error's reader (see
@@ -65,6 +71,12 @@ public:
 private:
     bool nothingSent(); // refused: says so and gives false
     bool mayStart(); // the command line, the record's path, the alerts and the image allow a start
+    bool startStation();
+    void runStation();
+    void startPedalsThatCame();
+    void recordEndedPedals();
+    int closeStation (const std::vector<UpdateRecord::Pedal>& rows);
+    static bool updatesStopped (const std::vector<UpdateRecord::Pedal>& rows);
     void waitForPorts();
     bool startPedals();
     bool choosePedals();
@@ -80,7 +92,7 @@ private:
     int writeRecord (int status);
     juce::String interruption() const;
     const UpdateRecord::Image& imageSent();
-    bool several() const { return pedals.size() > 1; }
+    bool several() const { return options.watch || pedals.size() > 1; }
     void write (const juce::String& text);
     void writeLine (const juce::String& text); // a whole line, "Brellomat: " first
     void error (const juce::String& text);
@@ -101,6 +113,9 @@ private:
 
     MidiPorts transport { true, false }; // lists the ports the pedals are chosen from
     PortWait portWait; // --wait
+    juce::Array<juce::MidiDeviceInfo> portsThere; // the station's: its pedals' ports at the last look
+    size_t pedalsRecorded = 0; // the station's: ended pedals in the record written last
+    bool recordFailed = false; // the station's record could not be written at some point
     std::unique_ptr<FirmwareBaseClass> firmware;
     std::vector<std::unique_ptr<PedalUpload>> pedals; // after the image: they go first
     ProgressBoard board; // several pedals on a terminal

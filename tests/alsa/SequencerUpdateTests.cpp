@@ -273,18 +273,19 @@ TEST (SequencerPorts, AnUnpluggedPedalLeavesTheList)
     EXPECT_EQ (after.count ("Plinx pedal 2"), 1u);
 }
 
-/** The window reads the ports once, as it starts; the user picks one from that list later,
-    when the system's ports may have changed. */
+/** The user picks a port; then the system's ports change, and the window's list follows them:
+    the chosen port stays chosen by its device, wherever it now stands, and one that goes is let
+    go, never replaced by the port that takes its place. */
 struct PortChange
 {
     const char* name;
     std::vector<std::string> placeholders; ///< plugged in and out again before the app starts
     std::vector<std::string> atStart; ///< the pedals there as the app starts
-    std::vector<std::string> unplugged; ///< after the window shows
+    std::vector<std::string> unplugged; ///< after the pick
     std::vector<std::string> pluggedIn; ///< after those went, taking the lowest free numbers
-    std::string chosen; ///< the name picked, at its place in the list the app read
+    std::string chosen; ///< the name picked, at its place in the list
     std::string nowUnderItsId; ///< which port has the chosen one's id after the change
-    bool reachesChosen; ///< else nothing may be sent
+    bool reachesChosen; ///< else nothing may be sent until another port is picked
 };
 
 const PortChange portChanges[] = {
@@ -329,11 +330,11 @@ std::string nameUnder (const std::map<std::string, int>& ports, int id)
     return {};
 }
 
-class PortChangeBeforeTheChoice : public testing::TestWithParam<PortChange>
+class PortChangeAfterTheChoice : public testing::TestWithParam<PortChange>
 {
 };
 
-TEST_P (PortChangeBeforeTheChoice, FirmwareGoesToThePortOfThatNameOrNowhere)
+TEST_P (PortChangeAfterTheChoice, FirmwareGoesToThePortPickedOrNowhere)
 {
     const auto& c = GetParam();
     const auto sent = splitMessages (builtInImage());
@@ -363,14 +364,6 @@ TEST_P (PortChangeBeforeTheChoice, FirmwareGoesToThePortOfThatNameOrNowhere)
     const auto window = waitForMainWindow (app);
     ASSERT_FALSE (window.empty());
 
-    for (const auto& name : c.unplugged)
-        pedals.erase (name);
-    for (const auto& name : c.pluggedIn)
-        ASSERT_NO_FATAL_FAILURE (plugIn (name));
-
-    // What makes the case: the id the app read for the chosen port names another one now.
-    ASSERT_EQ (nameUnder (listedPorts(), chosenId), c.nowUnderItsId);
-
     // A pick is made sure of: the app received the click on the selector and the list the
     // click on the port (support/Window.cpp), so one pick decides whether a port opens.
     const auto screen = [&]
@@ -389,33 +382,45 @@ TEST_P (PortChangeBeforeTheChoice, FirmwareGoesToThePortOfThatNameOrNowhere)
         return false;
     };
 
+    ASSERT_TRUE (pickAndOpen (chosenId)) << "no port opened\n" << screen();
+
+    for (const auto& name : c.unplugged)
+        pedals.erase (name);
+    for (const auto& name : c.pluggedIn)
+        ASSERT_NO_FATAL_FAILURE (plugIn (name));
+
+    // What makes the case: the id the chosen port had names another one now.
+    ASSERT_EQ (nameUnder (listedPorts(), chosenId), c.nowUnderItsId);
+
     auto* reached = c.reachesChosen ? pedals.at (c.chosen).get() : nullptr;
 
     if (reached != nullptr)
     {
-        ASSERT_TRUE (pickAndOpen (chosenId)) << "no port opened\n" << screen();
+        // Two of the window's looks at the ports, once a second, so that its list has followed
+        // the change before the press; the chosen port stays open all along.
+        juce::Thread::sleep (2500);
+        EXPECT_TRUE (updateButtonIsGreen (window)) << screen();
         ASSERT_TRUE (pressUpdateButtonUntil (window, anySent)) << "the update did not start";
     }
     else
     {
-        ASSERT_TRUE (pickOutputPort (window, chosenId)) << screen();
+        // The chosen port went: the window lets it go, at the look that also brings its list up
+        // to the ports there are now, and the update button does nothing.
+        ASSERT_TRUE (waitUntil ([&] { return !updateButtonIsGreen (window); })) << "the pulled port stayed chosen\n"
+                                                                                << screen();
+        ASSERT_TRUE (pressUpdateButton (window));
 
-        // The app has handled the pick once it has handled a later click, the help button's;
-        // the button is drawn again as the help window leaves it, in the colour it has then.
+        // The app has handled the press once it has handled a later click, the help button's.
         ASSERT_TRUE (pressHelpButton (window));
         const auto help = waitForWindowNamed ("^Firmware Update Help$", true);
         ASSERT_FALSE (help.empty()) << screen();
         ASSERT_TRUE (pressHelpCloseButton (help));
         ASSERT_TRUE (waitUntil ([] { return windowsNamed ("^Firmware Update Help$", true).empty(); }));
-        EXPECT_FALSE (updateButtonIsGreen (window)) << "a port opened\n" << screen();
-        ASSERT_TRUE (pressUpdateButton (window));
+        EXPECT_FALSE (anySent()) << "sent after the chosen port went";
 
-        // The chosen port is gone: nothing opened, so the button does nothing. A port that is
-        // still there, picked next, gets the update.
-        ASSERT_EQ (before.count (c.atStart.front()), 1u);
-        ASSERT_EQ (nameUnder (listedPorts(), before.at (c.atStart.front())), c.atStart.front());
+        // A port still there, picked at its place in the list as it is now, gets the update.
         reached = pedals.at (c.atStart.front()).get();
-        ASSERT_TRUE (pickAndOpen (before.at (c.atStart.front()))) << "no port opened\n" << screen();
+        ASSERT_TRUE (pickAndOpen (listedPorts().at (c.atStart.front()))) << "no port opened\n" << screen();
         ASSERT_TRUE (pressUpdateButtonUntil (window, anySent)) << "the update did not start";
     }
 
@@ -447,7 +452,7 @@ TEST_P (PortChangeBeforeTheChoice, FirmwareGoesToThePortOfThatNameOrNowhere)
         << (isViewable (window) ? "the window stayed; " : "the window went; ") << app.state();
 }
 
-INSTANTIATE_TEST_SUITE_P (Pedals, PortChangeBeforeTheChoice, testing::ValuesIn (portChanges),
+INSTANTIATE_TEST_SUITE_P (Pedals, PortChangeAfterTheChoice, testing::ValuesIn (portChanges),
                           [] (const testing::TestParamInfo<PortChange>& param)
                           { return std::string (param.param.name); });
 } // namespace

@@ -102,7 +102,11 @@ void expectPedalRecord (const juce::var& entry, const CaptureFolder& capture, in
 
     EXPECT_EQ ((int) entry["id"], port);
     EXPECT_EQ (entry["port"].toString(), "Virtual Out " + juce::String (port));
-    EXPECT_EQ (entry["identifier"].toString(), "virtual-out-" + juce::String (port));
+    // A port plugged in after the start is a new device: "virtual-out-2-2".
+    const auto identifier = entry["identifier"].toString();
+    EXPECT_TRUE (identifier == "virtual-out-" + juce::String (port) ||
+                 identifier.startsWith ("virtual-out-" + juce::String (port) + "-"))
+        << identifier;
     EXPECT_EQ ((juce::int64) entry["messagesSent"], (juce::int64) sent.size());
     EXPECT_EQ ((juce::int64) entry["messages"], (juce::int64) splitMessages (image).size());
     EXPECT_EQ ((juce::int64) entry["bytesSent"], (juce::int64) bytes.size());
@@ -679,4 +683,186 @@ TEST (FactoryLine, OnATerminalEachPedalHasALineDrawnAgainInPlace)
 
     const auto table = text.fromFirstOccurrenceOf ("Brellomat: 3 pedals", true, false);
     EXPECT_TRUE (table.contains ("\nBrellomat: 1 \"Virtual Out 1\"  completed  297/297")) << table;
+}
+
+namespace
+{
+/** A station (--watch) on ports 2 and 3, which the unplug file holds out until the test plugs
+    them in; port 1 is there all along and is no pedal of the station's. */
+struct StationRun
+{
+    StationRun()
+        : written (unplugFile.replaceWithText ("2 3\n")),
+          run ({ "--autoupdate", "--watch", "--output-all", "Out 2", "--output-all", "Out 3", "--report",
+                 record.getFullPathName().toStdString() },
+               { { "BRELLOMAT_VIRTUAL_UNPLUG", unplugFile.getFullPathName().toStdString() } })
+    {
+    }
+
+    /** The ports out of the station's reach now, "" for none. */
+    bool unplugged (const juce::String& ports) const { return unplugFile.replaceWithText (ports + "\n"); }
+
+    juce::StringArray lines() const { return linesOf (run.app.standardError()); }
+
+    bool hasLine (const juce::String& line) const { return lines().contains (line); }
+
+    const TempFolder files;
+    const juce::File unplugFile = files.file ("unplugged");
+    const juce::File record = files.file ("station.json");
+    const bool written;
+    AppRun run;
+};
+
+/** The messages of the port's update number k (0 first) of the built-in image, 297 each. */
+std::vector<CaptureFolder::Message> updateOf (const CaptureFolder& capture, int port, size_t k)
+{
+    const auto all = capture.messagesOf (port);
+    const auto from = std::min (all.size(), 297 * k), to = std::min (all.size(), 297 * (k + 1));
+    return { all.begin() + (long) from, all.begin() + (long) to };
+}
+} // namespace
+
+/** The pedal's lines that say its update ended ("Update completed: …", "error: …", …). */
+juce::StringArray closingLinesOf (const juce::StringArray& lines, int k)
+{
+    juce::StringArray closing;
+
+    for (const auto& line : linesOfPedal (lines, k))
+        if (line.startsWith ("Update completed") || line.startsWith ("error") || line.startsWith ("interrupted"))
+            closing.add (line);
+
+    return closing;
+}
+
+TEST (FactoryLine, TheStationUpdatesEachPedalAsItComesUntilAStopSignal)
+{
+    // Two pedals plugged in one after the other, and the first pulled and plugged in again:
+    // three updates, each of the whole image, each written to the record as it ends. SIGTERM
+    // with no update under way ends the station with status 0 and the table.
+    StationRun station;
+    ASSERT_TRUE (station.written);
+    auto& run = station.run;
+    const auto image = builtInImage();
+    ASSERT_TRUE (waitUntil ([&] { return !station.lines().isEmpty(); })) << run.app.standardError();
+    EXPECT_EQ (station.lines()[0],
+               "Brellomat: station: each pedal whose port's name contains \"Out 2\" or \"Out 3\" is updated with "
+               "Plinx version 1.1.01 - R353 as it comes, once each time it is plugged in; a stop signal (Ctrl+C) "
+               "ends the station");
+
+    const auto updated = [&] (int port, int times)
+    {
+        return waitUntil ([&] { return closingLinesOf (station.lines(), port).size() == times; })
+               && closingLinesOf (station.lines(), port)[times - 1].startsWith ("Update completed");
+    };
+
+    ASSERT_TRUE (station.unplugged ("3"));
+    ASSERT_TRUE (updated (2, 1)) << run.app.standardError();
+
+    // The record so far: the pedal done, the station still running.
+    auto json = readRecord (station.record);
+    EXPECT_EQ (json["form"].toString(), "station");
+    EXPECT_EQ (json["result"].toString(), "running");
+    EXPECT_TRUE (json["exitStatus"].isVoid());
+    EXPECT_TRUE (json["ended"].isVoid());
+    ASSERT_EQ (json["pedals"].size(), 1);
+    expectPedalRecord (json["pedals"][0], run.capture, 2, image, "completed");
+
+    ASSERT_TRUE (station.unplugged (""));
+    ASSERT_TRUE (updated (3, 1)) << run.app.standardError();
+    EXPECT_EQ (readRecord (station.record)["pedals"].size(), 2);
+
+    // Pulled and plugged in again: a new plug-in, updated again.
+    ASSERT_TRUE (station.unplugged ("2"));
+    ASSERT_TRUE (waitUntil ([&] { return station.hasLine ("Brellomat: " + pedal (2) + ": unplugged"); }))
+        << run.app.standardError();
+    ASSERT_TRUE (station.unplugged (""));
+    ASSERT_TRUE (updated (2, 2)) << run.app.standardError();
+
+    run.app.signal (SIGTERM);
+    EXPECT_EQ (run.app.waitForExit (patience), std::optional<int> (0)) << run.app.standardError();
+
+    EXPECT_EQ (run.capture.messagesOf (2).size(), 2 * 297u);
+    EXPECT_TRUE (sameMessages (updateOf (run.capture, 2, 0), image));
+    EXPECT_TRUE (sameMessages (updateOf (run.capture, 2, 1), image));
+    EXPECT_TRUE (sameMessages (run.capture.messagesOf (3), image));
+    EXPECT_FALSE (run.capture.hasFile (1));
+
+    const auto lines = station.lines();
+    EXPECT_TRUE (lines.contains ("Brellomat: SIGTERM ended the station")) << run.app.standardError();
+    EXPECT_TRUE (tableRowOf (lines, 3).startsWith ("completed")) << run.app.standardError();
+
+    json = readRecord (station.record);
+    EXPECT_EQ (json["result"].toString(), "completed");
+    EXPECT_EQ ((int) json["exitStatus"], 0);
+    EXPECT_EQ (json["signalAfterCompletion"].toString(), "SIGTERM");
+    EXPECT_TRUE (json["interruptedBy"].isVoid());
+    ASSERT_EQ (json["pedals"].size(), 3);
+    const juce::StringArray identifiers { "virtual-out-2-2", "virtual-out-3-2", "virtual-out-2-3" };
+
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ (json["pedals"][i]["identifier"].toString(), identifiers[i]);
+        EXPECT_EQ (json["pedals"][i]["result"].toString(), "completed");
+        EXPECT_EQ ((int) json["pedals"][i]["messagesSent"], 297);
+    }
+}
+
+TEST (FactoryLine, TheStationGoesOnAfterAPulledPedalAndAStopSignalEndsTheUpdateUnderWay)
+{
+    // Two pedals plugged in at once are updated at once; the one pulled mid-update fails alone,
+    // and SIGINT during the other's update ends it after its message in progress: status 130,
+    // the table and the record say both.
+    StationRun station;
+    ASSERT_TRUE (station.written);
+    auto& run = station.run;
+    const auto image = builtInImage();
+    ASSERT_TRUE (waitUntil ([&] { return !station.lines().isEmpty(); })) << run.app.standardError();
+
+    ASSERT_TRUE (station.unplugged (""));
+    ASSERT_TRUE (waitUntil ([&] { return run.capture.messagesOf (2).size() >= 20; }));
+    ASSERT_TRUE (station.unplugged ("2"));
+    ASSERT_TRUE (waitUntil ([&] { return closingLinesOf (station.lines(), 2).size() == 1; }))
+        << run.app.standardError();
+    EXPECT_TRUE (closingLinesOf (station.lines(), 2)[0].startsWith ("error")) << run.app.standardError();
+
+    // Port 3's update had at least 270 pauses of 15 ms to go when port 2 was pulled.
+    run.app.signal (SIGINT);
+    EXPECT_EQ (run.app.waitForExit (patience), std::optional<int> (128 + SIGINT)) << run.app.standardError();
+
+    expectWholeMessagesFromTheStart (run.capture, 2, image);
+    expectWholeMessagesFromTheStart (run.capture, 3, image);
+    EXPECT_LT (run.capture.messagesOf (3).size(), 297u);
+
+    const auto lines = station.lines();
+    EXPECT_TRUE (lines.contains ("Brellomat: SIGINT ended the station, and the updates under way after their message "
+                                 "in progress"))
+        << run.app.standardError();
+    EXPECT_TRUE (tableRowOf (lines, 2).startsWith ("failed")) << run.app.standardError();
+    EXPECT_TRUE (tableRowOf (lines, 3).startsWith ("interrupted")) << run.app.standardError();
+
+    const auto json = readRecord (station.record);
+    EXPECT_EQ (json["result"].toString(), "interrupted");
+    EXPECT_EQ ((int) json["exitStatus"], 128 + SIGINT);
+    EXPECT_EQ (json["interruptedBy"].toString(), "SIGINT");
+    ASSERT_EQ (json["pedals"].size(), 2);
+    expectPedalRecord (json["pedals"][0], run.capture, 2, image, "failed");
+    expectPedalRecord (json["pedals"][1], run.capture, 3, image, "interrupted");
+}
+
+TEST (FactoryLine, TheStationWithNoPedalEndsWith0)
+{
+    StationRun station;
+    ASSERT_TRUE (station.written);
+    auto& run = station.run;
+    ASSERT_TRUE (waitUntil ([&] { return !station.lines().isEmpty(); })) << run.app.standardError();
+
+    run.app.signal (SIGHUP);
+    EXPECT_EQ (run.app.waitForExit (patience), std::optional<int> (0)) << run.app.standardError();
+    EXPECT_TRUE (station.hasLine ("Brellomat: no pedal came")) << run.app.standardError();
+    EXPECT_FALSE (run.capture.hasFile (1));
+
+    const auto json = readRecord (station.record);
+    EXPECT_EQ (json["pedals"].size(), 0);
+    EXPECT_EQ ((int) json["exitStatus"], 0);
+    EXPECT_EQ (json["result"].toString(), "not-started");
 }

@@ -44,7 +44,8 @@ TEST (UpdateWindow, PickPortTwoAndPressUpdate)
 }
 
 // The pedal pulled out while its port is chosen and the window waits: the button turns red
-// by itself, a press sends nothing there, and another port takes the update.
+// by itself, the list no longer has it, a press sends nothing there, and another port takes
+// the update.
 TEST (UpdateWindow, PortUnpluggedWhileChosenTurnsTheButtonRedAndAnotherPortTakesTheUpdate)
 {
     ASSERT_NE (std::getenv ("DISPLAY"), nullptr) << "needs an X display (the test command starts Xvfb)";
@@ -61,8 +62,10 @@ TEST (UpdateWindow, PortUnpluggedWhileChosenTurnsTheButtonRedAndAnotherPortTakes
     ASSERT_TRUE (unplugFile.replaceWithText ("2\n"));
     ASSERT_TRUE (waitUntil ([&] { return !updateButtonIsGreen (window); })) << run.app.standardError();
 
+    // The look that let the port go brought the list up to the ports there are: "Virtual Out 3"
+    // is second now.
     pressUpdateButton (window);
-    ASSERT_TRUE (pickOutputPort (window, 3)) << "the port list did not show, or stayed open\n" << visibleWindows();
+    ASSERT_TRUE (pickOutputPort (window, 2)) << "the port list did not show, or stayed open\n" << visibleWindows();
     ASSERT_TRUE (waitUntil ([&] { return updateButtonIsGreen (window); })) << run.app.standardError();
     ASSERT_TRUE (pressUpdateButtonUntil (window, [&] { return capture.hasFile (3); })) << run.app.standardError();
 

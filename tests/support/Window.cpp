@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <stdexcept>
 #include <vector>
@@ -307,6 +308,34 @@ bool pickOutputPort (const std::string& window, int port)
 
     ADD_FAILURE() << "the port list closed three times before the click on port " << port << " reached it";
     return false;
+}
+
+int portListHeight (const std::string& window)
+{
+    const auto list = openPortList (window);
+
+    if (list.empty())
+        return -1;
+
+    const auto size = runCommand ("xdotool getwindowgeometry " + list + " | awk '/Geometry/ {print $2}'");
+    const auto x = size.find ('x');
+    const auto height = x == std::string::npos ? -1 : std::atoi (size.c_str() + x + 1);
+
+    // A press outside the list closes it and picks nothing.
+    const auto text = point ("version_text");
+
+    if (!clickAt (window, text.at (0), text.at (1), window) || !waitUntil ([] { return openLists().empty(); }, 10000))
+    {
+        ADD_FAILURE() << "the port list did not close after a click beside it";
+        return -1;
+    }
+
+    return height;
+}
+
+int portListStep()
+{
+    return point ("port_step").at (0);
 }
 
 std::string visibleWindows()

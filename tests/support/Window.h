@@ -59,6 +59,14 @@ bool pressHelpButton (const std::string& window);
     closed three times before a click reached it. */
 bool pickOutputPort (const std::string& window, int port);
 
+/** The height in pixels of the output selector's list, which grows by port_step a port (see
+    window-points.sh): opened, measured and closed again by a click beside it, on the window's
+    title text. -1, failing the running test, when it did not open or close. */
+int portListHeight (const std::string& window);
+
+/** How much higher the list is for each port more: port_step. */
+int portListStep();
+
 /** Every mapped window, one a line: its id, title, position and size. For failure messages. */
 std::string visibleWindows();
 

@@ -2,6 +2,7 @@
 # a window, as the app lays out its widgets. The main window is 650 by 400, the help window
 # 550 by 400. Shell assignments, read by both.
 close_button="629 15"
+version_text="300 40"      # the version line: a click there does nothing
 help_button="588 70"
 update_button="588 260"
 output_selector="300 170"  # opens the list: "(Disconnected)", a separator, the ports

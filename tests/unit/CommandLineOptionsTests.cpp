@@ -17,7 +17,7 @@ juce::String utf8 (const char* text)
 TEST (CommandLineOptions, ReadsEachArgumentAsAnOptionAValueOrThePath)
 {
     const juce::String theOptions = "; the options are --autoupdate, --outputid, --output, --output-all, --no-window, "
-                                    "--wait, --report, --inputid, --file, --list-ports, --version, --help";
+                                    "--watch, --wait, --report, --inputid, --file, --list-ports, --version, --help";
     const juce::String notAnId =
         " is not a port id: give the port's id as a plain decimal number, as --list-ports prints it";
 
@@ -31,6 +31,7 @@ TEST (CommandLineOptions, ReadsEachArgumentAsAnOptionAValueOrThePath)
         const char* report = nullptr; // nullptr: no --report
         const char* file = nullptr; // nullptr: no --file
         int wait = -1; // -1: no --wait
+        bool watch = false;
     };
 
     const juce::String notSeconds = " is not a number of seconds: give how long to wait as a plain decimal number, at "
@@ -59,6 +60,9 @@ TEST (CommandLineOptions, ReadsEachArgumentAsAnOptionAValueOrThePath)
         { { "--autoupdate", "--output", "Plinx", "--WAIT", "30" }, "", {}, { "Plinx" }, {}, nullptr, nullptr, 30 },
         { { "--autoupdate", "--wait", "0", "--no-window" }, "", {}, {}, {}, nullptr, nullptr, 0 }, // it looks once
         { { "--autoupdate", "--wait", "86400" }, "", {}, {}, {}, nullptr, nullptr, 86400 },
+        { { "--autoupdate", "--WATCH", "--output-all", "Plinx" }, "", {}, {}, { "Plinx" }, nullptr, nullptr, -1, true },
+        { { "--autoupdate", "--output", "plinx", "--watch", "--report", "r.json" }, "", {}, { "plinx" }, {}, "r.json",
+          nullptr, -1, true },
         // Everything after --file is its path, joined with blanks; nothing there is read.
         { { "--autoupdate", "--file", "/tmp/my fw.syx" }, "", {}, {}, {}, nullptr, "/tmp/my fw.syx" },
         { { "--autoupdate", "--file", "/tmp/my", "fw.syx" }, "", {}, {}, {}, nullptr, "/tmp/my fw.syx" },
@@ -150,6 +154,15 @@ TEST (CommandLineOptions, ReadsEachArgumentAsAnOptionAValueOrThePath)
           "whole seconds" },
         { { "--autoupdate", "--wait", "5", "6" }, "\"6\" is a value too many: --wait takes one" },
 
+        // A station names its pedals by name, and waits by itself.
+        { { "--autoupdate", "--watch" },
+          "--watch needs the pedals' port names: add --output-all <text>, the part of the names they share" },
+        { { "--autoupdate", "--watch", "--outputid", "2" },
+          "--watch names its pedals by the names of their ports, not by --outputid, whose ids change as pedals come "
+          "and go: use --output-all <text>" },
+        { { "--autoupdate", "--watch", "--output-all", "P", "--wait", "5" },
+          "--wait is not for --watch, which waits for pedals until it is stopped: leave --wait out" },
+
         // A time to wait that is not a plain decimal number of seconds, or more than a day.
         { { "--autoupdate", "--wait", "1.5" }, "--wait \"1.5\"" + notSeconds },
         { { "--autoupdate", "--wait", "-1" }, "--wait \"-1\"" + notSeconds },
@@ -185,6 +198,7 @@ TEST (CommandLineOptions, ReadsEachArgumentAsAnOptionAValueOrThePath)
         { { "--FILE", "a", "b" }, "", {}, {}, {}, nullptr, "a b" },
         { { "--filex", "a" }, "" },
         { { "--wait", "5" }, "" }, // seen, so that the application can refuse it
+        { { "--watch", "--output-all", "P" }, "", {}, {}, {}, nullptr, nullptr, -1, true },
     };
 
     for (const auto& c : cases)
@@ -205,6 +219,7 @@ TEST (CommandLineOptions, ReadsEachArgumentAsAnOptionAValueOrThePath)
         EXPECT_EQ (options.reportPath, c.report != nullptr ? c.report : "") << line;
         EXPECT_EQ (options.waitOption, c.wait >= 0 || (!options.autoupdate && c.arguments.contains ("--wait"))) << line;
         EXPECT_EQ (options.waitSeconds, std::max (0, c.wait)) << line;
+        EXPECT_EQ (options.watch, c.watch) << line;
 
         // The first of each is the one pedal the window and the one-pedal update read.
         EXPECT_EQ (options.outputIdGiven, !c.ids.empty()) << line;
@@ -377,7 +392,7 @@ TEST (CommandLineOptions, UsageLinesShowEveryOptionOnceInItsPlace)
 
     // What goes inside --autoupdate's brackets, and which options are one of several.
     EXPECT_EQ (forms[0], "Brellomat [--autoupdate [--outputid <id>... | --output <name>... | --output-all <text>...] "
-                         "[--no-window] [--wait <seconds>] [--report <path>]] [--inputid <id>] [--file <path>]");
+                         "[--no-window] [--watch] [--wait <seconds>] [--report <path>]] [--inputid <id>] [--file <path>]");
     EXPECT_EQ (forms[1], "Brellomat --list-ports | --version | --help");
 
     // --help opens with them, wrapped.
