@@ -30,7 +30,9 @@
 // display) with virtual ports and nothing to do, lets it settle for 3 s, then measures for
 // the given seconds (60) what it costs while it waits: form=idle seconds=… cpu_s=… cpu_pct=…
 // wakeups_per_s=… and one line per thread: thread=… cpu_s=… wakeups_per_s=… A wake-up is a
-// context switch, voluntary or not, as /proc counts them per thread.
+// context switch, voluntary or not, as /proc counts them per thread. bench_upload idle-station
+// <path> [seconds] does the same for the station (--watch) without a window, to which no
+// pedal comes: form=idle-station …
 
 #include "core/ProcessState.h"
 #include "firmware/OrbelundFirmwareClass.h"
@@ -486,14 +488,19 @@ std::map<int, ThreadCost> readThreadCosts (pid_t pid)
     return costs;
 }
 
-/** The window with nothing to do: what it costs while it waits. */
-bool measureTheIdleApp (const char* app, int seconds)
+/** The window, or the station, with nothing to do: what it costs while it waits. */
+bool measureTheIdleApp (const char* app, int seconds, bool station)
 {
-    const auto pid = startTheApp (app, {}, true, { "BRELLOMAT_VIRTUAL_MIDI=3", "BRELLOMAT_ALERTS=stderr" });
+    // The station watches for a name no virtual port has: it looks, and never finds a pedal.
+    const auto pid = startTheApp (app,
+                                  station ? std::vector<std::string> { "--autoupdate", "--watch", "--output-all", "Plinx" }
+                                          : std::vector<std::string> {},
+                                  !station, { "BRELLOMAT_VIRTUAL_MIDI=3", "BRELLOMAT_ALERTS=stderr" });
+    const auto form = station ? "idle-station" : "idle";
 
     if (pid <= 0)
     {
-        std::printf ("form=idle error=the app did not start\n");
+        std::printf ("form=%s error=the app did not start\n", form);
         return false;
     }
 
@@ -506,12 +513,12 @@ bool measureTheIdleApp (const char* app, int seconds)
 
     if (!running() || before.empty() || after.empty())
     {
-        std::printf ("form=idle error=the app ended while it was measured (no display, or another instance)\n");
+        std::printf ("form=%s error=the app ended while it was measured (no display, or another instance)\n", form);
         waitpid (pid, nullptr, 0);
         return false;
     }
 
-    kill (pid, SIGTERM); // the close button's path
+    kill (pid, SIGTERM); // the close button's path; the station's end with no pedal
     int status = -1;
     waitpid (pid, &status, 0);
     const auto ended = WIFEXITED (status) && WEXITSTATUS (status) == 0;
@@ -531,7 +538,7 @@ bool measureTheIdleApp (const char* app, int seconds)
                     << " wakeups_per_s=" << juce::String ((double) switches / seconds, 1) << "\n";
     }
 
-    std::printf ("form=idle seconds=%d cpu_s=%.2f cpu_pct=%.2f wakeups_per_s=%.1f exit_status_0=%s\n%s", seconds,
+    std::printf ("form=%s seconds=%d cpu_s=%.2f cpu_pct=%.2f wakeups_per_s=%.1f exit_status_0=%s\n%s", form, seconds,
                  cpuSeconds, 100.0 * cpuSeconds / seconds, (double) contextSwitches / seconds, ended ? "yes" : "no",
                  threadLines.toRawUTF8());
     std::fflush (stdout);
@@ -541,8 +548,11 @@ bool measureTheIdleApp (const char* app, int seconds)
 
 int main (int argc, char* argv[])
 {
-    if ((argc == 3 || argc == 4) && juce::String (argv[1]) == "idle")
-        return measureTheIdleApp (argv[2], argc == 4 ? juce::String (argv[3]).getIntValue() : 60) ? 0 : 1;
+    if ((argc == 3 || argc == 4) && (juce::String (argv[1]) == "idle" || juce::String (argv[1]) == "idle-station"))
+        return measureTheIdleApp (argv[2], argc == 4 ? juce::String (argv[3]).getIntValue() : 60,
+                                  juce::String (argv[1]) == "idle-station")
+                   ? 0
+                   : 1;
 
     if (argc == 3 && juce::String (argv[1]) == "pedals")
     {

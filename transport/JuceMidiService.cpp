@@ -2,6 +2,7 @@
 
 #if JUCE_LINUX
  #include "AlsaCardOutput.h"
+ #include "SequencerAnnouncements.h"
 #elif JUCE_WINDOWS
  #include "WinMmOutput.h"
 #endif
@@ -140,4 +141,13 @@ std::unique_ptr<MidiInputPort> JuceMidiService::openInput (const juce::MidiDevic
         return std::make_unique<JuceInputPort> (std::move (input));
 
     return nullptr;
+}
+
+std::unique_ptr<MidiService::PortChangeAnnouncements> JuceMidiService::announcePortChanges (std::function<void()> onChange)
+{
+#if JUCE_LINUX
+    return SequencerAnnouncements::subscribe (std::move (onChange));
+#else
+    return MidiService::announcePortChanges (std::move (onChange));
+#endif
 }

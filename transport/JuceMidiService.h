@@ -16,4 +16,7 @@ public:
     std::unique_ptr<MidiOutputPort> openOutput (const juce::MidiDeviceInfo& device, juce::String& whyNot) override;
     std::unique_ptr<MidiInputPort> openInput (const juce::MidiDeviceInfo& device,
                                               juce::MidiInputCallback* callback) override;
+
+    /** Linux: the sequencer's announcements (SequencerAnnouncements); elsewhere none. */
+    std::unique_ptr<PortChangeAnnouncements> announcePortChanges (std::function<void()> onChange) override;
 };

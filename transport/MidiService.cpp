@@ -20,6 +20,11 @@ MidiService& MidiService::instance()
     return *service;
 }
 
+std::unique_ptr<MidiService::PortChangeAnnouncements> MidiService::announcePortChanges (std::function<void()>)
+{
+    return nullptr;
+}
+
 juce::StringArray MidiService::getOutputNames()
 {
     juce::StringArray names;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_audio_devices/juce_audio_devices.h>
+#include <functional>
 #include <memory>
 
 /** An open MIDI output port. Deleting it closes it. */
@@ -54,6 +55,19 @@ public:
     bool isOutputPresent (const juce::MidiDeviceInfo& device) { return getOutputDevices().contains (device); }
 
     juce::StringArray getOutputNames();
+
+    /** A subscription to the system's word that its MIDI ports changed; deleting it ends it,
+        and no call comes after. */
+    class PortChangeAnnouncements
+    {
+    public:
+        virtual ~PortChangeAnnouncements() = default;
+    };
+
+    /** Calls onChange, on a thread of the service's own, each time the system says that its
+        MIDI ports changed, as long as the subscription lives; null when this service cannot
+        say so, and whoever follows the ports looks for themselves (PortChangeWatch). */
+    virtual std::unique_ptr<PortChangeAnnouncements> announcePortChanges (std::function<void()> onChange);
 
     /** Why a device that has gone cannot be opened. Plugged in again it is a new device,
         listed anew. */

@@ -5,6 +5,7 @@
 PortWait::~PortWait()
 {
     stopTimer();
+    watch = nullptr;
 }
 
 bool PortWait::portsThere (const CommandLineOptions& options)
@@ -37,8 +38,13 @@ void PortWait::start (const CommandLineOptions& options, std::function<void (boo
 
     waitingFor = options;
     whenEnded = std::move (onEnd);
-    deadline = juce::Time::getMillisecondCounter() + (juce::uint32) options.waitSeconds * 1000;
-    startTimer (lookInterval);
+    startTimer (juce::jmax (1, options.waitSeconds * 1000));
+    watch = std::make_unique<PortChangeWatch> (lookInterval,
+                                               [this]
+                                               {
+                                                   if (isWaiting() && portsThere (waitingFor))
+                                                       end (true);
+                                               });
 }
 
 void PortWait::stop()
@@ -47,20 +53,21 @@ void PortWait::stop()
 
     stopTimer();
     whenEnded = nullptr;
+    watch = nullptr;
 }
 
 void PortWait::timerCallback()
 {
-    const auto came = portsThere (waitingFor);
+    end (portsThere (waitingFor));
+}
 
-    // The counter wraps after 49 days; the difference stays right across the wrap.
-    if (!came && (juce::int32) (deadline - juce::Time::getMillisecondCounter()) > 0)
-        return;
-
+void PortWait::end (bool portsCame)
+{
+    // The watch stays until the next start or stop: this may be its own call.
     stopTimer();
     auto onEnd = std::move (whenEnded);
     whenEnded = nullptr;
 
     if (onEnd != nullptr)
-        onEnd (came);
+        onEnd (portsCame);
 }

@@ -1,13 +1,15 @@
 #pragma once
 
+#include "PortChangeWatch.h"
 #include "core/CommandLineOptions.h"
 
 #include <juce_events/juce_events.h>
 #include <functional>
 
 /** The wait of --wait: until the output ports a command line names are all there (its choice
-    of ports, chooseOutputPorts, finds no problem) or its seconds are up. It looks at the
-    system's ports four times a second, on the message thread, and only while it waits.
+    of ports, chooseOutputPorts, finds no problem) or its seconds are up. It looks each time
+    the system's ports change (PortChangeWatch: as the system announces it, or four times a
+    second), and only while it waits.
 
     Message thread.
 */
@@ -30,16 +32,17 @@ public:
     /** Ends the wait without calling onEnd. */
     void stop();
 
-    bool isWaiting() const { return isTimerRunning(); }
+    bool isWaiting() const { return whenEnded != nullptr; }
     int getSeconds() const { return waitingFor.waitSeconds; }
     juce::String getWhatItWaitsFor() const { return whatItWaitsFor (waitingFor); }
 
-    static constexpr int lookInterval = 250; // milliseconds
+    static constexpr int lookInterval = 250; // milliseconds, where the system announces nothing
 
 private:
-    void timerCallback() override;
+    void timerCallback() override; // the time is up
+    void end (bool portsCame);
 
     CommandLineOptions waitingFor;
-    juce::uint32 deadline = 0; // by the millisecond counter
-    std::function<void (bool)> whenEnded;
+    std::function<void (bool)> whenEnded; // set while it waits
+    std::unique_ptr<PortChangeWatch> watch;
 };

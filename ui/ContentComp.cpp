@@ -67,7 +67,7 @@ ContentComp::ContentComp (const CommandLineOptions& options)
     if (options.autoupdate)
         startUnattended (options);
 
-    startTimer (1000);
+    portWatch = std::make_unique<PortChangeWatch> (1000, [this] { lookAtThePorts(); });
 }
 
 void ContentComp::addLabel (std::unique_ptr<juce::Label>& label, const juce::String& text)
@@ -193,7 +193,7 @@ ContentComp::~ContentComp()
     JUCE_ASSERT_MESSAGE_THREAD
 
     keyboard = nullptr; // it listens to the widgets
-    stopTimer();
+    portWatch = nullptr;
 
     // The members go in the order of their declaration, from the last: the protocol first.
 }
@@ -236,7 +236,7 @@ bool ContentComp::uploadUnderWay() const
     return protocol->isThreadRunning() && !protocol->hasCompleted() && !protocol->hasFailed();
 }
 
-void ContentComp::timerCallback()
+void ContentComp::lookAtThePorts (bool uploadJustEnded)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
@@ -244,8 +244,10 @@ void ContentComp::timerCallback()
     if (uploadUnderWay())
         return;
 
+    // A port gone as an upload failed is what failed it; its change message brings the
+    // button and the status along.
     if (midiInterface->closeOutputIfGone())
-        portLostByUpload = false; // its change message brings the button and the status along
+        portLostByUpload = uploadJustEnded && protocol->hasFailed() && uploadStatusShown;
 
     // The pedal back under its name (plugged in again, in update mode) is chosen again; the
     // user presses update. The change message brings the button and the status along.
@@ -384,6 +386,10 @@ void ContentComp::changeListenerCallback (juce::ChangeBroadcaster* source)
         }
 
         showStatus();
+
+        // The ports may have changed while the upload ran.
+        if (!uploadUnderWay())
+            lookAtThePorts (true);
     }
 
     repaint();

@@ -3,6 +3,7 @@
 #include "core/CommandLineOptions.h"
 #include "firmware/FirmwareBaseClass.h"
 #include "transport/MidiInterfaceClass.h"
+#include "transport/PortChangeWatch.h"
 #include "transport/PortWait.h"
 #include "ui/HelpWindow.h"
 #include "ui/PanelKeyboard.h"
@@ -20,8 +21,7 @@
 */
 class ContentComp : public juce::Component,
                     public juce::Button::Listener,
-                    public juce::ChangeListener,
-                    private juce::Timer
+                    public juce::ChangeListener
 {
 public:
     explicit ContentComp (const CommandLineOptions& options);
@@ -71,10 +71,11 @@ private:
     void showStatus();
     bool uploadUnderWay() const;
 
-    /** While no upload runs, looks once a second whether the open port's device is still
-        there, and brings the port selector up to the ports the system has now; during an
-        upload the upload thread looks before each message, and the list stays as it is. */
-    void timerCallback() override;
+    /** While no upload runs, looks whether the open port's device is still there, and brings
+        the port selector up to the ports the system has now: each time the system's ports
+        change (portWatch), and as an upload ends. During an upload the upload thread looks
+        before each message, and the list stays as it is. */
+    void lookAtThePorts (bool uploadJustEnded = false);
 
     bool fileNotUsed = false;
     bool reportRefused = false;
@@ -101,6 +102,7 @@ private:
     std::unique_ptr<juce::Label> step2Label;
     std::unique_ptr<BasicSysexProtocolClass> protocol;
     PortWait portWait; // --wait: the unattended start waits for its port
+    std::unique_ptr<PortChangeWatch> portWatch; // made last, once everything it looks at is there
 
     bool uploadStatusShown = true; // false once a completed update's port is no longer open, or another replaced a failed one's
     bool portLostByUpload = false; // the port that went away cut the last update short

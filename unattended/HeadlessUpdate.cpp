@@ -45,6 +45,7 @@ HeadlessUpdate::~HeadlessUpdate()
 {
     stopTimer();
     portWait.stop();
+    portWatch = nullptr;
     pedals.clear(); // ends the upload threads while the image exists
     setAlertHandler ({});
 }
@@ -104,25 +105,35 @@ bool HeadlessUpdate::startStation()
                " is updated with " + firmware->getTitle().trim() +
                " as it comes, once each time it is plugged in; a stop signal (Ctrl+C) ends the station");
     started = true;
-    startTimer (PortWait::lookInterval);
+    portWatch = std::make_unique<PortChangeWatch> (PortWait::lookInterval, [this] { lookForPedals(); });
+    lookForPedals(); // those there as it starts
     return true;
 }
 
-void HeadlessUpdate::runStation()
+void HeadlessUpdate::lookForPedals()
 {
-    if (interruptedBy == 0)
-        startPedalsThatCame();
+    if (interruptedBy != 0)
+        return;
 
+    startPedalsThatCame();
+
+    // The reports follow the uploads ten times a second while any runs.
+    if (anyPedalRunning() && !isTimerRunning())
+        startTimer (100);
+}
+
+void HeadlessUpdate::followStation()
+{
     reportProgress();
     recordEndedPedals();
 
-    // The reports follow a running upload ten times a second; otherwise the ports are looked
-    // at four times a second.
-    const auto anyRunning = std::any_of (pedals.begin(), pedals.end(), [] (const auto& p) { return p->isRunning(); });
-    const auto interval = anyRunning ? 100 : PortWait::lookInterval;
+    if (!anyPedalRunning())
+        stopTimer(); // every closing line is written
+}
 
-    if (getTimerInterval() != interval)
-        startTimer (interval);
+bool HeadlessUpdate::anyPedalRunning() const
+{
+    return std::any_of (pedals.begin(), pedals.end(), [] (const auto& pedal) { return pedal->isRunning(); });
 }
 
 void HeadlessUpdate::startPedalsThatCame()
@@ -352,7 +363,7 @@ void HeadlessUpdate::timerCallback()
 {
     if (options.watch)
     {
-        runStation();
+        followStation();
         return;
     }
 

@@ -27,11 +27,12 @@
     and a table ends the report. A pedal whose port does not open is not started, and one whose upload fails stops alone;
     errors of the command line or the file end the run before anything is sent to any pedal.
 
-    The station (--watch) looks at the ports four times a second and updates each pedal whose
-    port's name holds a text of the command line as its port comes (once per plug-in: a port
-    still there at the next look is the pedal already updated), with the log's lines, until a
-    stop signal ends it with the table of every pedal; with --report its record is written
-    again, whole, as each pedal's update ends.
+    The station (--watch) looks at the ports each time they change (PortChangeWatch: as the
+    system announces it, or four times a second) and updates each pedal whose port's name
+    holds a text of the command line as its port comes (once per plug-in: a port still there
+    at the next look is the pedal already updated), with the log's lines, until a stop signal
+    ends it with the table of every pedal; its timer runs only while an upload does. With
+    --report its record is written again, whole, as each pedal's update ends.
 
     The run ends (the application is asked to quit) once every upload has ended, whatever
     ended it: the pedals' protocols have no end callback (onUploadEnd), and a timer looks
@@ -72,7 +73,9 @@ private:
     bool nothingSent(); // refused: says so and gives false
     bool mayStart(); // the command line, the record's path, the alerts and the image allow a start
     bool startStation();
-    void runStation();
+    void lookForPedals();
+    void followStation();
+    bool anyPedalRunning() const;
     void startPedalsThatCame();
     void recordEndedPedals();
     int closeStation (const std::vector<UpdateRecord::Pedal>& rows);
@@ -113,6 +116,7 @@ private:
 
     MidiPorts transport { true, false }; // lists the ports the pedals are chosen from
     PortWait portWait; // --wait
+    std::unique_ptr<PortChangeWatch> portWatch; // the station's look at the ports as they change
     juce::Array<juce::MidiDeviceInfo> portsThere; // the station's: its pedals' ports at the last look
     size_t pedalsRecorded = 0; // the station's: ended pedals in the record written last
     bool recordFailed = false; // the station's record could not be written at some point

@@ -9,6 +9,7 @@
 #include "UsbPedal.h"
 #include "support/AppProcess.h"
 #include "support/Bytes.h"
+#include "support/TempFolder.h"
 #include "support/Window.h"
 
 #include <gtest/gtest.h>
@@ -55,7 +56,11 @@ public:
     bool unplug() override { return usb.unplug(); }
     const Pedal* pedal() const override { return usb.isUnplugged() ? nullptr : &usb; }
     std::string portName() const override { return usb.portName(); }
-    std::string problem() const override { return usb.problem(); }
+    std::string problem() const override
+    {
+        return usb.problem() + " (the host's card took " + std::to_string (usb.hostBytesTaken()) +
+               " bytes from its output buffer; its output " + (usb.hostOutputIsOpen() ? "open" : "closed") + ")";
+    }
 
 private:
     UsbPedal usb;
@@ -137,9 +142,16 @@ TEST_P (PedalArrival, TheWindowListsAPedalPluggedInAfterItStartedAndChoosesItAga
     ASSERT_TRUE (waitUntil ([&] { return (height = portListHeight (window)) == heightAfter; }))
         << "the window's list is " << height << " pixels high, " << heightAfter << " with every port";
 
+    const auto state = [&]
+    {
+        return "ports now: " + testing::PrintToString (listedPorts()) + ", before the plug-in: " +
+               testing::PrintToString (before) + ", after: " + testing::PrintToString (after) + "; " +
+               pluggable->problem() + "\nwindows:\n" + visibleWindows() + "\n" + app.state();
+    };
+
     ASSERT_TRUE (pickOutputPort (window, after.at (name)));
-    ASSERT_TRUE (waitUntil ([&] { return updateButtonIsGreen (window); })) << app.standardError();
-    ASSERT_TRUE (pressUpdateButtonUntil (window, [&] { return !pluggable->pedal()->messages().empty(); }));
+    ASSERT_TRUE (waitUntil ([&] { return updateButtonIsGreen (window); })) << state();
+    ASSERT_TRUE (pressUpdateButtonUntil (window, [&] { return !pluggable->pedal()->messages().empty(); })) << state();
     ASSERT_NO_FATAL_FAILURE (expectWholeImage (*pluggable->pedal()));
 
     // Pulled: the window turns red; plugged back in, a new device of the same name, it is
@@ -150,7 +162,7 @@ TEST_P (PedalArrival, TheWindowListsAPedalPluggedInAfterItStartedAndChoosesItAga
     ASSERT_TRUE (waitUntil ([&] { return updateButtonIsGreen (window); })) << "the pedal back was not chosen";
     EXPECT_TRUE (pluggable->pedal()->messages().empty());
 
-    ASSERT_TRUE (pressUpdateButtonUntil (window, [&] { return !pluggable->pedal()->messages().empty(); }));
+    ASSERT_TRUE (pressUpdateButtonUntil (window, [&] { return !pluggable->pedal()->messages().empty(); })) << state();
     ASSERT_NO_FATAL_FAILURE (expectWholeImage (*pluggable->pedal()));
 
     EXPECT_EQ (app.standardError().find ("alert"), std::string::npos) << app.standardError();
@@ -189,6 +201,91 @@ TEST_P (PedalArrival, WaitEndsWithNothingSentWhenNoPedalCameInTime)
     ASSERT_TRUE (pluggable->plugIn()) << pluggable->problem();
     settle (*pluggable->pedal());
     EXPECT_TRUE (pluggable->pedal()->messages().empty());
+}
+
+/** The report's lines that hold these words. */
+int linesWith (const std::string& report, const std::string& words)
+{
+    int count = 0;
+
+    for (const auto& line : juce::StringArray::fromLines (juce::String (report)))
+        if (line.contains (juce::String (words)))
+            ++count;
+
+    return count;
+}
+
+TEST_P (PedalArrival, TheStationUpdatesThePedalEachTimeItIsPluggedIn)
+{
+    // Three plug-ins in a row, every byte checked at the pedal each time; SIGTERM between
+    // pedals ends the station with status 0, the table and a record of three.
+    auto pluggable = makePedal (GetParam());
+    const auto name = pluggable->portName();
+    const TempFolder files;
+    const auto record = files.file ("station.json");
+    AppProcess app ({ "--autoupdate", "--watch", "--output-all", name, "--report", record.getFullPathName().toStdString() },
+                    { { "DISPLAY", "" } });
+    ASSERT_TRUE (waitUntil ([&] { return linesWith (app.standardError(), "Brellomat: station:") == 1; }))
+        << app.standardError();
+
+    for (int plugIn = 1; plugIn <= 3; ++plugIn)
+    {
+        SCOPED_TRACE ("plug-in " + std::to_string (plugIn));
+        ASSERT_TRUE (pluggable->plugIn()) << pluggable->problem();
+        ASSERT_NO_FATAL_FAILURE (expectWholeImage (*pluggable->pedal()));
+        ASSERT_TRUE (waitUntil ([&] { return linesWith (app.standardError(), "Update completed") == plugIn; }))
+            << app.standardError();
+
+        // The record so far holds every pedal done.
+        ASSERT_TRUE (waitUntil ([&] { return juce::JSON::parse (record)["pedals"].size() == plugIn; }))
+            << record.loadFileAsString();
+
+        ASSERT_TRUE (pluggable->unplug()) << pluggable->problem();
+        ASSERT_TRUE (waitUntil ([&] { return linesWith (app.standardError(), ": unplugged") == plugIn; }))
+            << app.standardError();
+    }
+
+    app.signal (SIGTERM);
+    EXPECT_EQ (app.waitForExit (patience), std::optional<int> (0)) << app.standardError();
+    EXPECT_EQ (linesWith (app.standardError(), "Brellomat: SIGTERM ended the station"), 1) << app.standardError();
+    EXPECT_EQ (linesWith (app.standardError(), "Brellomat: 3 pedals: 3 completed"), 1) << app.standardError();
+    EXPECT_EQ (lineWith (app.standardError(), "ALSA lib"), "") << app.standardError();
+
+    const auto json = juce::JSON::parse (record);
+    EXPECT_EQ (json["form"].toString(), "station");
+    EXPECT_EQ ((int) json["exitStatus"], 0);
+    ASSERT_EQ (json["pedals"].size(), 3);
+
+    for (int k = 0; k < 3; ++k)
+    {
+        EXPECT_EQ (json["pedals"][k]["port"].toString(), juce::String (name));
+        EXPECT_EQ (json["pedals"][k]["result"].toString(), "completed");
+        EXPECT_EQ ((int) json["pedals"][k]["messagesSent"], 297);
+    }
+}
+
+TEST_P (PedalArrival, SigtermDuringAStationsUpdateEndsItAfterTheMessageInProgress)
+{
+    auto pluggable = makePedal (GetParam());
+    AppProcess app ({ "--autoupdate", "--watch", "--output-all", pluggable->portName() }, { { "DISPLAY", "" } });
+    ASSERT_TRUE (waitUntil ([&] { return linesWith (app.standardError(), "Brellomat: station:") == 1; }))
+        << app.standardError();
+
+    ASSERT_TRUE (pluggable->plugIn()) << pluggable->problem();
+    const auto& pedal = *pluggable->pedal();
+    ASSERT_TRUE (waitUntil ([&] { return pedal.messages().size() >= 20; })) << app.standardError();
+    app.signal (SIGTERM);
+
+    EXPECT_EQ (app.waitForExit (patience), std::optional<int> (128 + SIGTERM)) << app.standardError();
+    settle (pedal);
+    const auto sent = splitMessages (builtInImage());
+    ASSERT_LT (pedal.messages().size(), sent.size());
+    expectReceived (pedal.messages(), sent, pedal.messages().size(), Pace::unchecked);
+    EXPECT_EQ (pedal.unfinishedBytes(), 0u);
+    EXPECT_EQ (linesWith (app.standardError(), ": interrupted by SIGTERM after " + std::to_string (pedal.messages().size()) +
+                                                   " of 297 messages, each sent whole; nothing more was sent"),
+               1)
+        << app.standardError();
 }
 
 INSTANTIATE_TEST_SUITE_P (Pedals, PedalArrival, testing::Values (Kind::usb, Kind::client),

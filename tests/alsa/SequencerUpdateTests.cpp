@@ -396,8 +396,8 @@ TEST_P (PortChangeAfterTheChoice, FirmwareGoesToThePortPickedOrNowhere)
 
     if (reached != nullptr)
     {
-        // Two of the window's looks at the ports, once a second, so that its list has followed
-        // the change before the press; the chosen port stays open all along.
+        // Time for the window's list to follow the change (the sequencer announces it) before
+        // the press; the chosen port stays open all along.
         juce::Thread::sleep (2500);
         EXPECT_TRUE (updateButtonIsGreen (window)) << screen();
         ASSERT_TRUE (pressUpdateButtonUntil (window, anySent)) << "the update did not start";
