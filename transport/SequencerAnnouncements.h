@@ -5,10 +5,11 @@
 #include <functional>
 #include <memory>
 
-/** Linux: the ALSA sequencer's announcements of clients and ports that start, exit or change
-    (client 0, port 1), received by a client of the process's own on a thread of its own,
-    which blocks until one comes: nothing wakes while the ports stay as they are. Each
-    announcement calls the callback on that thread. The client's one port takes events only
+/** Linux: the ALSA sequencer's announcements (client 0, port 1) of ports that start, exit or
+    change, received by a client of the process's own on a thread of its own, which blocks
+    until one comes: nothing wakes while the ports stay as they are. Each batch of them calls
+    the callback on that thread; announcements of clients alone call nothing (listing the
+    ports opens and closes clients). The client's one port takes events only
     from its subscription, and is neither listed by JUCE nor offered to other programs. */
 class SequencerAnnouncements : public MidiService::PortChangeAnnouncements
 {

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -51,6 +52,7 @@ struct SequencerAnnouncements::Subscription
 
     void run()
     {
+        pthread_setname_np (pthread_self(), "Port watch");
         std::vector<pollfd> fds ((size_t) snd_seq_poll_descriptors_count (seq, POLLIN) + 1);
         snd_seq_poll_descriptors (seq, fds.data() + 1, (unsigned int) fds.size() - 1, POLLIN);
         fds[0] = { wake[0], POLLIN, 0 };
@@ -68,17 +70,26 @@ struct SequencerAnnouncements::Subscription
             if (fds[0].revents != 0)
                 return;
 
-            // Every announcement waiting is read; one call says them all. An overrun lost some:
-            // that there were some is all that matters.
+            // Every announcement waiting is read; one call says them all. An overrun lost some,
+            // which may have been of ports.
             bool announced = false;
             snd_seq_event_t* event = nullptr;
 
             for (int read = 0; (read = snd_seq_event_input (seq, &event)) >= 0 || read == -ENOSPC;)
-                announced = true;
+                announced = announced || read == -ENOSPC || isAboutAPort (*event);
 
             if (announced)
                 onAnnouncement();
         }
+    }
+
+    /** Ports that start, exit or change: what the port lists are made of. Clients alone are
+        not: listing the ports opens and closes a client (JUCE's, while it has no port open;
+        the raw MIDI facts' query), and were those told, each look would call for another. */
+    static bool isAboutAPort (const snd_seq_event_t& event)
+    {
+        return event.type == SND_SEQ_EVENT_PORT_START || event.type == SND_SEQ_EVENT_PORT_EXIT
+               || event.type == SND_SEQ_EVENT_PORT_CHANGE;
     }
 
     snd_seq_t* seq = nullptr;
