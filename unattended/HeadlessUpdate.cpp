@@ -6,11 +6,11 @@
 #include "StopSignals.h"
 #include "core/Alerts.h"
 #include "core/OutputPortChoice.h"
-
-#include <algorithm>
 #include "core/ProcessState.h"
 #include "firmware/ImageChoice.h"
 #include "firmware/SysexImageCheck.h"
+
+#include <algorithm>
 
 HeadlessUpdate::HeadlessUpdate (const CommandLineOptions& commandLineOptions, std::FILE* reportTo,
                                 bool reportOnTerminal, size_t reportWaitingLimit)
@@ -126,6 +126,11 @@ void HeadlessUpdate::followStation()
 {
     reportProgress();
     recordEndedPedals();
+
+    // A station runs for many pedals: each one's port is let go once its update has ended.
+    for (auto& pedal : pedals)
+        if (pedal->closed)
+            pedal->closePort();
 
     if (!anyPedalRunning())
         stopTimer(); // every closing line is written

@@ -69,6 +69,14 @@ void PedalUpload::stopAndWait()
     protocol->waitForThreadToExit (-1); // ends after the send under way: a message is never cut
 }
 
+void PedalUpload::closePort()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (!isRunning() && transport.IsConnected())
+        transport.setOutputDisconnected();
+}
+
 juce::String PedalUpload::progress (juce::uint32 now, int terminalColumns)
 {
     if (protocol == nullptr)

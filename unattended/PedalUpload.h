@@ -34,6 +34,10 @@ public:
     /** Stops the upload and waits for its thread to end: never in the middle of a message. */
     void stopAndWait();
 
+    /** Closes the pedal's port once its upload has ended (nothing when it runs): the station
+        keeps a pedal's record for its table, not its port. */
+    void closePort();
+
     bool hasStarted() const { return protocol != nullptr; }
     bool isRunning() const { return protocol != nullptr && protocol->isThreadRunning(); }
     bool hasCompleted() const { return protocol != nullptr && protocol->hasCompleted(); }

@@ -7,9 +7,13 @@
 namespace
 {
 /** The index of a virtual output among all ever made, from its identifier "virtual-out-K". */
+/** "virtual-out-3", or "virtual-out-3-2" once plugged in again: index 2. */
 int outputIndexOf (const juce::MidiDeviceInfo& device)
 {
-    return device.identifier.fromLastOccurrenceOf ("-", false, false).getIntValue() - 1;
+    return device.identifier.fromFirstOccurrenceOf ("virtual-out-", false, false)
+               .upToFirstOccurrenceOf ("-", false, false)
+               .getIntValue()
+           - 1;
 }
 } // namespace
 

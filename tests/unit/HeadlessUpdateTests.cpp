@@ -504,3 +504,26 @@ TEST (HeadlessUpdate, EachMessageLeavesFromTheImagesOwnBytesNotFromACopy)
         expected += message.bytes.size();
     }
 }
+
+TEST (HeadlessUpdate, TheStationLetsEachPedalsPortGoOnceItsUpdateHasEnded)
+{
+    // A station runs for many pedals; a port held open for each would run the process out of
+    // ports (a USB card's raw MIDI device each) long before the day's end.
+    HeadlessRig rig ("--autoupdate --watch --output-all \"Virtual Out 2\" --output-all \"Virtual Out 3\"");
+    rig.ports.service.unplugOutput (2); // "Virtual Out 3" comes later
+    ASSERT_TRUE (rig.update.start());
+
+    const auto closed = [&] (int port) { return rig.ports.service.getEvents().contains ("close out " + juce::String (port)); };
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return closed (2); })) << rig.ports.service.getEvents().joinIntoString (",");
+    EXPECT_TRUE (sameMessages (rig.ports.service.sentTo (1), builtInImage()));
+
+    rig.ports.service.plugBackIn (2);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return closed (3); }))
+        << rig.ports.service.getEvents().joinIntoString (",") << "\n"
+        << rig.report.lines().joinIntoString ("\n");
+    EXPECT_TRUE (sameMessages (rig.ports.service.sentTo (2), builtInImage()));
+
+    rig.update.interrupt (SIGTERM);
+    EXPECT_EQ (rig.update.finish(), 0);
+    EXPECT_TRUE (rig.report.lines().contains ("Brellomat: 2 pedals: 2 completed")) << rig.report.lines().joinIntoString ("\n");
+}
