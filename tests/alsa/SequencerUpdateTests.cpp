@@ -298,7 +298,7 @@ const PortChange portChanges[] = {
       "Plinx pedal 3",
       true },
     { "APedalPluggedInAtTheTop",
-      { "Spare 1", "Spare 2" },
+      { "Spare 1", "Spare 2", "Spare 3", "Spare 4" },
       { "Plinx pedal 1", "Plinx pedal 2" },
       {},
       { "Other device" },
@@ -348,7 +348,7 @@ TEST_P (PortChangeAfterTheChoice, FirmwareGoesToThePortPickedOrNowhere)
     };
 
     // Placeholders leave free client numbers below the pedals, which the sequencer gives to
-    // whoever comes next.
+    // whoever comes next: the app's own clients (its watch of the ports, JUCE's) take some.
     for (const auto& name : c.placeholders)
         ASSERT_NO_FATAL_FAILURE (plugIn (name));
     for (const auto& name : c.atStart)
