@@ -6,7 +6,7 @@
 
 struct VirtualMidiService::Output
 {
-    juce::MidiDeviceInfo device;
+    juce::MidiDeviceInfo device; // changes as it is plugged in again: under the service's lock and this one's
     int number = 0;
     juce::File captureFile;
 
@@ -179,32 +179,19 @@ juce::Array<juce::MidiDeviceInfo> VirtualMidiService::getInputDevices()
 std::unique_ptr<MidiOutputPort> VirtualMidiService::openOutput (const juce::MidiDeviceInfo& device, juce::String& whyNot)
 {
     readUnplugFile();
-    Output* found = nullptr;
-    {
-        const std::lock_guard<std::mutex> guard (lock);
+    const std::lock_guard<std::mutex> guard (lock);
 
-        for (auto& output : outputs)
-            if (output->device == device)
-                found = output.get();
+    // A device is the identifier and the name: one plugged in again has another identifier.
+    for (auto& output : outputs)
+    {
+        const std::lock_guard<std::mutex> outputGuard (output->lock);
+
+        if (output->device == device && !output->unplugged)
+            return std::make_unique<OutputPort> (*this, *output);
     }
 
-    if (found == nullptr)
-    {
-        whyNot = MidiService::notConnected;
-        return nullptr;
-    }
-
-    {
-        const std::lock_guard<std::mutex> guard (found->lock);
-
-        if (found->unplugged)
-        {
-            whyNot = MidiService::notConnected;
-            return nullptr;
-        }
-    }
-
-    return std::make_unique<OutputPort> (*this, *found);
+    whyNot = MidiService::notConnected;
+    return nullptr;
 }
 
 std::unique_ptr<MidiInputPort> VirtualMidiService::openInput (const juce::MidiDeviceInfo& device,
@@ -254,8 +241,10 @@ int VirtualMidiService::addOutput (int position)
 
 void VirtualMidiService::plugBackIn (int outputIndex)
 {
-    auto& output = outputAt (outputIndex);
-    const std::lock_guard<std::mutex> guard (output.lock);
+    // Its device changes: under the list's lock too, as every reader of a device holds it.
+    const std::lock_guard<std::mutex> guard (lock);
+    auto& output = *outputs.at ((size_t) outputIndex);
+    const std::lock_guard<std::mutex> outputGuard (output.lock);
 
     if (output.unplugged)
         output.plugBackIn();
