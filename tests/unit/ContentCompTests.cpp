@@ -471,8 +471,12 @@ TEST (UpdatePanel, FollowsThePortsAndChoosesThePedalAgainWhenItIsBack)
     ports.service.unplugOutput (1);
     ASSERT_TRUE (pumpMessagesUntil ([&] { return uploadEnded (probe); }));
     ASSERT_TRUE (pumpMessagesUntil ([&] { return selector.getNumItems() == 3; }));
-    EXPECT_EQ (probe.statusLabel().getText(),
-               "Update failed. The MIDI port \"Virtual Out 2\" went away: connect it again, or pick another port");
+
+    // The list follows at the look; the status comes with the transport's change message after it.
+    const juce::String failed = "Update failed. The MIDI port \"Virtual Out 2\" went away: connect it again, or pick "
+                                "another port";
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return probe.statusLabel().getText() == failed; }))
+        << probe.statusLabel().getText();
     const auto sentBefore = ports.service.sentTo (1).size();
 
     ports.service.plugBackIn (1);
