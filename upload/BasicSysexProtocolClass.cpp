@@ -2,6 +2,7 @@
 #include "firmware/SysexImageCheck.h"
 #include "WakeOnTime.h"
 
+#include <algorithm>
 #include <thread>
 
 BasicSysexProtocolClass::BasicSysexProtocolClass (InterfaceBaseClass* transportToUse, FirmwareBaseClass* imageToSend)
@@ -70,22 +71,46 @@ void BasicSysexProtocolClass::pauseAfterMessage (juce::uint32 messageLength)
     // Measured from the moment the send returned, so a thread held up before or during the
     // send can never shorten the gap the pedal sees. The end is read on the steady clock,
     // not the millisecond counter: the counter floors, and a pause that began late in one
-    // of its milliseconds would end up to a millisecond early. The thread waits whole
-    // milliseconds while there are any left, then sleeps the last fraction, and looks again
-    // after each wake-up, so a wait that ends early (a spurious wake-up) never ends the pause
-    // before its limit; an exit request (the close button, a stop signal) wakes it at once,
-    // nothing being sent after it anyway.
+    // of its milliseconds would end up to a millisecond early. The thread looks at the clock
+    // again after each wake-up, so a wait that ends early (a spurious wake-up) never ends the
+    // pause before its limit; an exit request (the close button, a stop signal) wakes it at
+    // once, nothing being sent after it anyway.
     using namespace std::chrono;
     const auto end = sendReturnedAt + milliseconds (pauseLimit (messageLength, image->getFullSpeed() != 0));
 
-    for (auto left = end - steady_clock::now(); left > left.zero() && !threadShouldExit();
-         left = end - steady_clock::now())
+    // A sleeping thread wakes some tens of microseconds after the time it asked for, more on
+    // a virtual machine. So it asks to be woken that much before the end and spends what is
+    // left, if anything, looking at the clock.
+    const auto wakeAt = end - wakeLead;
+    bool slept = false;
+
+    for (auto left = wakeAt - steady_clock::now(); left > left.zero() && !threadShouldExit();
+         left = wakeAt - steady_clock::now())
     {
         if (const auto wholeMilliseconds = duration_cast<milliseconds> (left).count(); wholeMilliseconds > 0)
             wait ((int) wholeMilliseconds);
         else
-            std::this_thread::sleep_until (end);
+            std::this_thread::sleep_until (wakeAt);
+
+        slept = true;
     }
+
+    if (slept)
+        learnWakeLead (steady_clock::now() - wakeAt);
+
+    while (steady_clock::now() < end && !threadShouldExit())
+        std::this_thread::yield();
+}
+
+void BasicSysexProtocolClass::learnWakeLead (std::chrono::steady_clock::duration lateness)
+{
+    // A step towards each wake-up's lateness: the lead settles at their median, so that about
+    // half of the wake-ups come before the end and look at the clock for a few microseconds,
+    // and the others come a few microseconds after it. Bounded, as looking at the clock is
+    // time on the processor.
+    using namespace std::chrono;
+    const auto step = lateness > wakeLead ? microseconds (2) : -microseconds (2);
+    wakeLead = std::clamp<steady_clock::duration> (wakeLead + step, steady_clock::duration::zero(), maxWakeLead);
 }
 
 void BasicSysexProtocolClass::exitSignalSent()
@@ -145,18 +170,23 @@ bool BasicSysexProtocolClass::sendEveryMessage (const SysexImageCheck& check)
     juce::uint32 bytesSent = 0;
     juce::uint32 messagesSent = 0;
 
+    // What has to happen between two messages (the progress, the selector disabled, the look
+    // for the device) is done as soon as a message has left, inside its pause, so that the
+    // pause's end is followed by the send alone. The pause still counts from the end of the
+    // send and is waited out whole, however long that work took. A device that goes after
+    // the look is seen by the send.
+    if (!readyForMessage (messagesSent, check.messageCount))
+        return false;
+
     // The messages as the check found them, back to back from the first byte to the last.
     for (const auto messageEnd : check.messageEnds)
     {
-        if (threadShouldExit() || !setTransportEnabled (false))
+        if (threadShouldExit())
             return false;
 
         const unsigned char* const message = dataPtr;
         dataPtr = first + messageEnd;
         const auto length = (juce::uint32) (dataPtr - message);
-
-        if (outputWentAway (messagesSent, check.messageCount))
-            return false;
 
         if (!send (message, length))
         {
@@ -165,13 +195,33 @@ bool BasicSysexProtocolClass::sendEveryMessage (const SysexImageCheck& check)
         }
 
         noteSent (++messagesSent, length);
-        pauseAfterMessage (length);
-
         bytesSent += length;
-        reportProgress ((double) bytesSent / (double) size);
+        const auto fraction = (double) bytesSent / (double) size;
+
+        if (messagesSent == check.messageCount)
+        {
+            // The last message counts once its pause has run out: completion follows it.
+            pauseAfterMessage (length);
+            reportProgress (fraction);
+            break;
+        }
+
+        reportProgress (fraction);
+
+        if (!readyForMessage (messagesSent, check.messageCount))
+            return false;
+
+        pauseAfterMessage (length);
     }
 
     return true;
+}
+
+bool BasicSysexProtocolClass::readyForMessage (juce::uint32 messagesSent, juce::uint32 messageCount)
+{
+    // The selector is disabled before every message, as the panel may have enabled it again
+    // (it does once the rounded progress reads 1.0, with the last messages still to go).
+    return setTransportEnabled (false) && !outputWentAway (messagesSent, messageCount);
 }
 
 bool BasicSysexProtocolClass::send (const unsigned char* message, juce::uint32 length)

@@ -68,14 +68,18 @@ public:
 private:
     /** The image checked whole, the tally begun and dataPtr at its first byte. */
     SysexImageCheck checkImage();
-    /** Sends the checked image's messages in order, each followed by its pause and the
-        progress; true once every one has been sent, false when the upload stopped on a
-        failure (said) or was asked to exit. */
+    /** Sends the checked image's messages in order, each followed by its pause, within which
+        its progress is reported and the next message made ready; true once every one has
+        been sent, false when the upload stopped on a failure (said) or was asked to exit. */
     bool sendEveryMessage (const SysexImageCheck& check);
+    /** Disables the transport's component and looks for the device before the next message;
+        false when the thread was asked to exit or the device has gone (said). */
+    bool readyForMessage (juce::uint32 messagesSent, juce::uint32 messageCount);
     /** One message whole, noting when it left; false when the transport did not send it. */
     bool send (const unsigned char* message, juce::uint32 length);
     void noteSent (juce::uint32 messagesSent, juce::uint32 length);
     void pauseAfterMessage (juce::uint32 messageLength);
+    void learnWakeLead (std::chrono::steady_clock::duration lateness);
     void reportProgress (double fraction);
     void complete();
     void exitSignalSent() override;
@@ -91,6 +95,9 @@ private:
     const unsigned char* dataPtr = nullptr; // upload thread only
     juce::uint32 txTime = 0; // upload thread only
     std::chrono::steady_clock::time_point sendReturnedAt; // upload thread only: where the pause begins
+    // How long before a pause's end the thread asks to be woken; upload thread only.
+    static constexpr std::chrono::steady_clock::duration maxWakeLead = std::chrono::microseconds (300);
+    std::chrono::steady_clock::duration wakeLead = std::chrono::microseconds (100);
     juce::CriticalSection progressLock;
     std::atomic<bool> completed { false };
     std::atomic<bool> failed { false };

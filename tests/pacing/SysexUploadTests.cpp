@@ -196,24 +196,42 @@ TEST (SysexUpload, PauseRunsFromTheEndOfTheSend)
     expectGapsAtLeastTheirLimits (rig.sent(), true);
 }
 
-TEST (SysexUpload, ProgressIsReportedOnlyAfterThePause)
+TEST (SysexUpload, ProgressIsReportedWithinThePauseAndTheLastOnlyAfterIt)
 {
-    BytesImage image (sysexImage ({ 9, 300, 9 })); // 110 ms after the 300-byte message
-    SysexRig rig (image);
-    std::atomic<juce::uint32> secondSentAt { 0 };
-    rig.transport.afterSend = [&] (size_t number)
     {
-        if (number == 2)
-            secondSentAt = juce::Time::getMillisecondCounter();
-    };
+        // A pause far longer than the test waits: the progress of the message before it
+        // can only be seen if it was reported inside the pause.
+        BytesImage image (sysexImage ({ 9, longPauseMessageLength, 9 }));
+        SysexRig rig (image);
 
-    rig.protocol.Upload();
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return rig.protocol.getProgress() >= 0.97; }));
-    const auto seenAt = juce::Time::getMillisecondCounter();
+        rig.protocol.Upload();
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return rig.protocol.getProgress() == 1.0; }));
+        EXPECT_EQ (rig.sent().size(), 2u);
+        EXPECT_FALSE (rig.transport.isEnabled());
+        rig.protocol.signalThreadShouldExit();
+        EXPECT_TRUE (rig.waitForThreadEnd());
+    }
 
-    ASSERT_NE (secondSentAt.load(), 0u);
-    EXPECT_GE (seenAt - secondSentAt, 110u);
-    EXPECT_TRUE (rig.waitForThreadEnd());
+    {
+        // The last message counts only once its pause has run out.
+        BytesImage image (sysexImage ({ 9, 9, 300 })); // 110 ms after the 300-byte message
+        SysexRig rig (image);
+        std::atomic<juce::uint32> lastSentAt { 0 };
+        rig.transport.afterSend = [&] (size_t number)
+        {
+            if (number == 3)
+                lastSentAt = juce::Time::getMillisecondCounter();
+        };
+
+        rig.protocol.Upload();
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return rig.protocol.getProgress() == 1.0; }));
+        const auto seenAt = juce::Time::getMillisecondCounter();
+
+        ASSERT_NE (lastSentAt.load(), 0u);
+        EXPECT_GE (seenAt - lastSentAt, 110u);
+        EXPECT_TRUE (rig.waitForThreadEnd());
+        EXPECT_EQ (rig.protocol.getProgressText(), "Update completed");
+    }
 }
 
 TEST (SysexUpload, PortThatGoesAwayStopsTheUploadBetweenMessages)
@@ -413,10 +431,14 @@ TEST (SysexUploadConcurrency, EndsPromptlyWhereverItWaitsForTheMessageThread)
         BytesImage image (sysexImage (lengths), 1);
         SysexRig rig (image);
         std::atomic<bool> reached { false };
-        rig.transport.afterSend = [&reached, stopAfter] (size_t number)
+        juce::WaitableEvent messageThreadDeaf;
+        rig.transport.afterSend = [&reached, &messageThreadDeaf, stopAfter] (size_t number)
         {
             if (number == stopAfter)
+            {
                 reached = true;
+                messageThreadDeaf.wait (patience);
+            }
         };
 
         rig.protocol.Upload();
@@ -424,6 +446,7 @@ TEST (SysexUploadConcurrency, EndsPromptlyWhereverItWaitsForTheMessageThread)
 
         // From here the message thread answers nothing, as while the close button waits: the
         // upload thread comes to its next request for the lock and waits there.
+        messageThreadDeaf.signal();
         juce::Thread::sleep (200);
         rig.protocol.signalThreadShouldExit();
         EXPECT_TRUE (rig.protocol.waitForThreadToExit (patience));
