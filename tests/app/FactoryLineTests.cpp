@@ -758,7 +758,11 @@ TEST (FactoryLine, TheStationUpdatesEachPedalAsItComesUntilAStopSignal)
     ASSERT_TRUE (station.unplugged ("3"));
     ASSERT_TRUE (updated (2, 1)) << run.app.standardError();
 
-    // The record so far: the pedal done, the station still running.
+    // The record so far: the pedal done, the station still running. It is written just after
+    // the closing line, in the same look at the pedals.
+    const auto recordHolds = [&] (int pedals)
+    { return waitUntil ([&] { return juce::JSON::parse (station.record)["pedals"].size() == pedals; }); };
+    ASSERT_TRUE (recordHolds (1));
     auto json = readRecord (station.record);
     EXPECT_EQ (json["form"].toString(), "station");
     EXPECT_EQ (json["result"].toString(), "running");
@@ -769,7 +773,7 @@ TEST (FactoryLine, TheStationUpdatesEachPedalAsItComesUntilAStopSignal)
 
     ASSERT_TRUE (station.unplugged (""));
     ASSERT_TRUE (updated (3, 1)) << run.app.standardError();
-    EXPECT_EQ (readRecord (station.record)["pedals"].size(), 2);
+    EXPECT_TRUE (recordHolds (2));
 
     // Pulled and plugged in again: a new plug-in, updated again.
     ASSERT_TRUE (station.unplugged ("2"));
