@@ -62,8 +62,8 @@ void print (const std::string& what, int round, const Span& s)
 {
     std::printf ("[ bench ] %s, round %d: ratio %.4f (span %.0f ms, floor %.0f ms); over the limit: "
                  "median %.2f ms, p90 %.2f, max %.2f; early %d\n",
-                 what.c_str(), round, s.spanMs / s.floorMs, s.spanMs, s.floorMs, at (s.overMs, 0.5),
-                 at (s.overMs, 0.9), at (s.overMs, 1.0), s.early);
+                 what.c_str(), round, s.spanMs / s.floorMs, s.spanMs, s.floorMs, at (s.overMs, 0.5), at (s.overMs, 0.9),
+                 at (s.overMs, 1.0), s.early);
     std::fflush (stdout);
 }
 
@@ -75,7 +75,8 @@ double normalPause (size_t length)
 /** The app without a display sends the image file to the named port at the normal pace. */
 void updateWithTheApp (const juce::File& image, const std::string& port)
 {
-    AppProcess app ({ "--autoupdate", "--file", image.getFullPathName().toStdString(), "--output", port },
+    // --file takes the rest of the command line as the file's name.
+    AppProcess app ({ "--autoupdate", "--output", port, "--file", image.getFullPathName().toStdString() },
                     { { "DISPLAY", "" } });
     ASSERT_EQ (app.waitForExit (patience), 0) << app.standardError();
 }
@@ -113,7 +114,8 @@ struct ImageFile
 
 // The built-in image as a file (so at the normal pace), three rounds: the app to the virtual
 // card's port and to a sequencer client, and amidi to the card with the same file and a pause
-// of 63 ms after each message (its -i), written to the card's other port and connected across.
+// of 63 ms after each message (its -i), written to the card's other port and connected across
+// (the card's sequencer clients are "Virtual Raw MIDI 0-N", their ports "VirMIDI 0-N").
 // The card's times are the kernel's stamps; the client's are those at which its thread read
 // the messages.
 TEST (DISABLED_RigBenchmark, TheAppBesideAmidi)
@@ -147,13 +149,13 @@ TEST (DISABLED_RigBenchmark, TheAppBesideAmidi)
             CardPedal pedal (0, 0);
             ASSERT_TRUE (pedal.isReady());
             std::string said;
-            ASSERT_EQ (run ("/usr/bin/aconnect", { "VirMIDI 0-1", "VirMIDI 0-0" }, &said), 0) << said;
+            ASSERT_EQ (run ("/usr/bin/aconnect", { "Virtual Raw MIDI 0-1", "Virtual Raw MIDI 0-0" }, &said), 0) << said;
             const auto status = run ("/usr/bin/amidi",
                                      { "-p", "hw:0,1", "-i", std::to_string (amidiIntervalMs), "-s",
                                        image.file.getFullPathName().toStdString() },
                                      &said);
             settle (pedal);
-            run ("/usr/bin/aconnect", { "-d", "VirMIDI 0-1", "VirMIDI 0-0" });
+            run ("/usr/bin/aconnect", { "-d", "Virtual Raw MIDI 0-1", "Virtual Raw MIDI 0-0" });
             ASSERT_EQ (status, 0) << said;
             ASSERT_EQ (pedal.messages().size(), image.sent.size());
             print ("amidi -i 63 to the card (hw:0,1 to VirMIDI 0-0)", round,
@@ -173,14 +175,17 @@ TEST (DISABLED_RigBenchmark, TheUsbPath)
 
     std::string said;
     ASSERT_EQ (run (BRELLOMAT_BENCH, { "send", pedal.portName() }, &said), 0) << said;
-    std::printf ("[ bench ] %s", said.c_str());
+    for (const auto& line : juce::StringArray::fromLines (said))
+        if (line.isNotEmpty())
+            std::printf ("[ bench ] %s\n", line.toRawUTF8());
 
     for (int round = 1; round <= rounds; ++round)
     {
         pedal.forget();
         const auto start = std::chrono::steady_clock::now();
         updateWithTheApp (image.file, pedal.portName());
-        const auto wallMs = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
+        const auto wallMs =
+            std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
         settle (pedal);
         ASSERT_EQ (pedal.messages().size(), image.sent.size());
 
