@@ -71,10 +71,10 @@ void BasicSysexProtocolClass::pauseAfterMessage (juce::uint32 messageLength)
     // Measured from the moment the send returned, so a thread held up before or during the
     // send can never shorten the gap the pedal sees. The end is read on the steady clock,
     // not the millisecond counter: the counter floors, and a pause that began late in one
-    // of its milliseconds would end up to a millisecond early. The thread looks at the clock
-    // again after each wake-up, so a wait that ends early (a spurious wake-up) never ends the
-    // pause before its limit; an exit request (the close button, a stop signal) wakes it at
-    // once, nothing being sent after it anyway.
+    // of its milliseconds would end up to a millisecond early. Neither the wait (which looks
+    // at the clock again after a spurious wake-up) nor the look at the clock after it ends
+    // before the limit; an exit request (the close button, a stop signal) ends both at once,
+    // nothing being sent after it anyway.
     using namespace std::chrono;
     const auto end = sendReturnedAt + milliseconds (pauseLimit (messageLength, image->getFullSpeed() != 0));
 
@@ -82,21 +82,16 @@ void BasicSysexProtocolClass::pauseAfterMessage (juce::uint32 messageLength)
     // a virtual machine. So it asks to be woken that much before the end and spends what is
     // left, if anything, looking at the clock.
     const auto wakeAt = end - wakeLead;
-    bool slept = false;
 
-    for (auto left = wakeAt - steady_clock::now(); left > left.zero() && !threadShouldExit();
-         left = wakeAt - steady_clock::now())
+    if (steady_clock::now() < wakeAt)
     {
-        if (const auto wholeMilliseconds = duration_cast<milliseconds> (left).count(); wholeMilliseconds > 0)
-            wait ((int) wholeMilliseconds);
-        else
-            std::this_thread::sleep_until (wakeAt);
+        {
+            std::unique_lock<std::mutex> hold (pauseLock);
+            pauseEnds.wait_until (hold, wakeAt, [this] { return threadShouldExit(); });
+        }
 
-        slept = true;
-    }
-
-    if (slept)
         learnWakeLead (steady_clock::now() - wakeAt);
+    }
 
     while (steady_clock::now() < end && !threadShouldExit())
         std::this_thread::yield();
@@ -115,7 +110,10 @@ void BasicSysexProtocolClass::learnWakeLead (std::chrono::steady_clock::duration
 
 void BasicSysexProtocolClass::exitSignalSent()
 {
-    notify(); // ends a pause under way
+    // Ends a pause under way. Taking the lock first, the request cannot fall between the
+    // thread's look at it and its wait.
+    const std::lock_guard<std::mutex> hold (pauseLock);
+    pauseEnds.notify_all();
 }
 
 void BasicSysexProtocolClass::run()

@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 /** Sends an image as the SysEx messages it holds, one whole message per Tx, each followed
     by a pause of n / 3 + 10 ms for n bytes, or more than 14 ms at full speed, measured
@@ -98,6 +100,8 @@ private:
     // How long before a pause's end the thread asks to be woken; upload thread only.
     static constexpr std::chrono::steady_clock::duration maxWakeLead = std::chrono::microseconds (300);
     std::chrono::steady_clock::duration wakeLead = std::chrono::microseconds (100);
+    std::mutex pauseLock; // with pauseEnds, the pause's wait, which an exit request ends
+    std::condition_variable pauseEnds;
     juce::CriticalSection progressLock;
     std::atomic<bool> completed { false };
     std::atomic<bool> failed { false };
