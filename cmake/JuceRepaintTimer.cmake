@@ -16,7 +16,9 @@
 #
 # Each change names the text it replaces; a JUCE without that text exactly once fails the
 # configure, so that another JUCE version is looked at before it is built. Files whose copy is
-# up to date are not written again, so an incremental build compiles nothing more for it.
+# up to date are not written again, so an incremental build compiles nothing more for it. The
+# two changed files have LF line ends where JUCE's have CRLF (file(READ) drops the CRs): compare
+# them with diff --strip-trailing-cr.
 
 if(NOT CMAKE_SYSTEM_NAME STREQUAL "Linux")
     return()
@@ -56,14 +58,15 @@ function(brellomat_write_if_changed file text)
 endfunction()
 
 # file(COPY) skips a file whose copy has the same time stamp; the two changed files are
-# written below.
+# written below. A module file that changes (another JUCE package) configures the build again.
 file(COPY "${_juce_gui_basics_source}" DESTINATION "${CMAKE_BINARY_DIR}/juce-patched"
      PATTERN "juce_linux_Windowing.cpp" EXCLUDE
      PATTERN "juce_VBlankAttachement.cpp" EXCLUDE)
+file(GLOB_RECURSE _juce_gui_basics_files "${_juce_gui_basics_source}/*")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_juce_gui_basics_files})
 
 set(_file "native/juce_linux_Windowing.cpp")
 file(READ "${_juce_gui_basics_source}/${_file}" _text)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_juce_gui_basics_source}/${_file}")
 
 brellomat_replace_once(_text ${_file}
 [=[
@@ -120,7 +123,6 @@ brellomat_write_if_changed("${_juce_gui_basics_copy}/${_file}" "${_text}")
 
 set(_file "windows/juce_VBlankAttachement.cpp")
 file(READ "${_juce_gui_basics_source}/${_file}" _text)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_juce_gui_basics_source}/${_file}")
 
 brellomat_replace_once(_text ${_file}
 [=[
