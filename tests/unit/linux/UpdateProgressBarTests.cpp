@@ -20,6 +20,8 @@ struct CountedPaints : UpdateProgressBar
 } // namespace
 
 // Nothing looks at the value by itself: a change the bar is told of is painted on the screen.
+// Linux only: under the Windows tests' Wine a repaint did not reach the screen in four minutes
+// (JUCE's Windows windows paint what waits at DXGI's vblank, with Wine's renderer without 3D).
 TEST (UpdateProgressBar, AChangeItIsToldOfIsPainted)
 {
     double value = 0.0;
