@@ -4,8 +4,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // On Linux a window's repaint timer stops once nothing has been painted for longer than JUCE
-// keeps the window's image (3 s) (cmake/JuceRepaintTimer.cmake). A window left alone longer
-// than that must still be painted when it changes, and still call a vblank listener added then.
+// keeps the window's image, 3 s (cmake/JuceRepaintTimer.cmake). A window left alone longer than
+// that must still be painted when it changes, and still call a vblank listener added then.
 
 namespace
 {
