@@ -2,6 +2,10 @@
 # project's own libraries and every test executable link.
 add_library(brellomat_juce STATIC)
 
+# On Linux, juce_gui_basics is compiled from a patched copy: a window's repaint timer stands
+# still while nothing is to be painted.
+include(${CMAKE_CURRENT_LIST_DIR}/JuceRepaintTimer.cmake)
+
 target_link_libraries(brellomat_juce
     PRIVATE
         juce::juce_core

@@ -9,33 +9,9 @@
 
 namespace
 {
-// The bar's own timer looks at its value every 30 ms while the bar is visible and, at 1.0,
-// repaints it at every look: an idle window left at "Update completed" would draw the bar
-// 33 times a second. The timer is a private base of juce::ProgressBar; a C-style cast may
-// name it, and stopping and starting it is all that is done through it.
-juce::Timer& timerOf (juce::ProgressBar& bar)
-{
-    return (juce::Timer&) bar;
-}
-
-/** The bar follows its value again, from its next look on. */
-void followProgress (juce::ProgressBar& bar)
-{
-    if (auto& timer = timerOf (bar); !timer.isTimerRunning())
-        timer.startTimer (30);
-}
-
 // The reporter keeps hundredths, so it reads 1.0 from 99.5 % of the bytes on, with the last
 // messages still to go; the bar is full only once the upload has completed.
 constexpr double mostBeforeCompletion = 0.99;
-
-/** Shows the value as it is now and stops looking at it; for a value that stays. */
-void restProgress (juce::ProgressBar& bar)
-{
-    auto& timer = timerOf (bar);
-    timer.timerCallback();
-    timer.stopTimer();
-}
 } // namespace
 
 ContentComp::ContentComp (const CommandLineOptions& options)
@@ -90,10 +66,9 @@ void ContentComp::addWidgets()
     applyConnectionRule (true);
 
     progress = 0.0;
-    progressBar = std::make_unique<juce::ProgressBar> (progress);
+    progressBar = std::make_unique<UpdateProgressBar> (progress);
     addAndMakeVisible (*progressBar);
     progressBar->setColour (juce::ProgressBar::backgroundColourId, juce::Colours::white);
-    restProgress (*progressBar); // 0 until an upload starts
 
     progressLabel = std::make_unique<juce::Label> (juce::String(), "Update progress:");
     progressLabel->attachToComponent (progressBar.get(), false);
@@ -317,7 +292,7 @@ void ContentComp::buttonClicked (juce::Button* button)
         {
             progress = 0.0;
             uploadStatusShown = true;
-            followProgress (*progressBar);
+            progressBar->valueChanged();
             uploadPort = midiInterface->getOpenOutputDevice();
             portBack = {};
             uploadPortId = midiInterface->getOutputDevices().indexOf (uploadPort) + 1;
@@ -361,7 +336,7 @@ void ContentComp::changeListenerCallback (juce::ChangeBroadcaster* source)
         if (progress == ProtocolBaseClass::Done && !midiInterface->IsConnected())
         {
             progress = 0.0;
-            restProgress (*progressBar);
+            progressBar->valueChanged();
             uploadStatusShown = false;
         }
 
@@ -372,12 +347,7 @@ void ContentComp::changeListenerCallback (juce::ChangeBroadcaster* source)
     {
         progress = protocol->hasCompleted() ? ProtocolBaseClass::Done
                                             : juce::jmin (protocol->getProgress(), mostBeforeCompletion);
-
-        // 0 before the first message and after a failure, 1.0 at the end: the bar rests there.
-        if (progress == 0.0 || progress == ProtocolBaseClass::Done)
-            restProgress (*progressBar);
-        else
-            followProgress (*progressBar);
+        progressBar->valueChanged();
 
         if (progress == ProtocolBaseClass::Done)
         {

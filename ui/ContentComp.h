@@ -7,6 +7,7 @@
 #include "transport/PortWait.h"
 #include "ui/HelpWindow.h"
 #include "ui/PanelKeyboard.h"
+#include "ui/UpdateProgressBar.h"
 #include "upload/BasicSysexProtocolClass.h"
 
 /** The update panel that fills the main window: the version text, "STEP1" with the port
@@ -92,9 +93,9 @@ private:
     std::unique_ptr<OrbelundHelpWindowClass> helpWindow;
     std::unique_ptr<FirmwareBaseClass> firmware;
     std::unique_ptr<MidiInterfaceClass> midiInterface;
-    double progress = 0.0; // shown by the bar; read by its repaint timer
+    double progress = 0.0; // shown by the bar, which is told of each change
     std::unique_ptr<juce::TextButton> updateButton;
-    std::unique_ptr<juce::ProgressBar> progressBar;
+    std::unique_ptr<UpdateProgressBar> progressBar;
     std::unique_ptr<juce::Label> progressLabel;
     std::unique_ptr<juce::TextButton> helpButton;
     std::unique_ptr<juce::Label> versionLabel;

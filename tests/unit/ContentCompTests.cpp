@@ -552,11 +552,12 @@ TEST (UpdatePanel, BarAndButtonWaitForTheLastMessage)
     EXPECT_EQ (ports.service.sentTo (0).size(), 3u);
 }
 
-TEST (UpdatePanel, ProgressBarLooksAtItsValueOnlyWhileAnUploadMoves)
+TEST (UpdatePanel, ProgressBarIsDrawnAtItsValueWithoutATimer)
 {
-    // Before an upload and after its end the bar is drawn at its value once and its own timer
-    // (a private base, which a C-style cast reaches) is stopped, so an idle window does not
-    // wake for it; at 1.0 that timer would redraw the bar at every look.
+    // Before an upload, at every look while it runs, and after its end, the bar is drawn at the
+    // panel's value (which the bar's accessible value reads), and juce::ProgressBar's own timer
+    // (a private base, which a C-style cast reaches) never runs: neither an idle window nor an
+    // upload wakes for it.
     const struct
     {
         bool portLost;
@@ -572,17 +573,49 @@ TEST (UpdatePanel, ProgressBarLooksAtItsValueOnlyWhileAnUploadMoves)
         probe.pickPort (1);
         auto& bar = probe.progressBar();
         const auto& barTimer = (juce::Timer&) bar;
+        auto* value = bar.getAccessibilityHandler()->getValueInterface();
+        ASSERT_NE (value, nullptr);
+
+        // Where the fill ends, halfway down, against the two colours; away from the percentage
+        // in the middle, which the fill's end would otherwise be looked for in.
+        int looksAtAPartFill = 0;
+        const auto drawnAtItsValue = [&]
+        {
+            const auto drawn = bar.createComponentSnapshot (bar.getLocalBounds());
+            const auto end = juce::roundToInt (value->getCurrentValue() * bar.getWidth());
+            const auto y = bar.getHeight() / 2;
+
+            if (end < 40 || end > bar.getWidth() - 40 || std::abs (end - bar.getWidth() / 2) < 40)
+                return true;
+
+            ++looksAtAPartFill;
+            return drawn.getPixelAt (end - 4, y) == bar.findColour (juce::ProgressBar::foregroundColourId)
+                   && drawn.getPixelAt (end + 4, y) == bar.findColour (juce::ProgressBar::backgroundColourId);
+        };
+
         EXPECT_FALSE (barTimer.isTimerRunning());
-
         probe.panel->buttonClicked (&probe.button ("update"));
-        ASSERT_TRUE (
-            pumpMessagesUntil ([&] { return ports.service.sentTo (0).size() >= 20 && barTimer.isTimerRunning(); }));
 
-        if (c.portLost)
-            ports.service.unplugOutput (0);
+        bool drawnAtEachLook = true, timerRan = false, unplugged = false;
+        ASSERT_TRUE (pumpMessagesUntil (
+            [&]
+            {
+                drawnAtEachLook = drawnAtEachLook && drawnAtItsValue();
+                timerRan = timerRan || barTimer.isTimerRunning();
 
-        ASSERT_TRUE (pumpMessagesUntil ([&] { return uploadEnded (probe); }));
+                if (c.portLost && !unplugged && ports.service.sentTo (0).size() >= 150)
+                {
+                    ports.service.unplugOutput (0);
+                    unplugged = true;
+                }
+
+                return uploadEnded (probe);
+            }));
         pumpMessages();
+
+        EXPECT_TRUE (drawnAtEachLook);
+        EXPECT_GT (looksAtAPartFill, 0);
+        EXPECT_FALSE (timerRan);
         EXPECT_FALSE (barTimer.isTimerRunning());
 
         const auto drawn = bar.createComponentSnapshot (bar.getLocalBounds());
