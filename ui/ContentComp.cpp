@@ -268,7 +268,9 @@ void ContentComp::resized()
 
 void ContentComp::focusGained (FocusChangeType)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    // Also on the upload thread, under the message-thread lock: JUCE moves the focus of the
+    // port selector it disables to the panel.
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
 
     // Also while the destructor removes a focused child, after the keyboard has gone.
     if (keyboard != nullptr)

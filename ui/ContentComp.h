@@ -29,6 +29,8 @@ public:
     ~ContentComp() override;
 
     void resized() override;
+    /** Message thread, or the upload thread under the message-thread lock as it disables
+        the focused port selector. */
     void focusGained (FocusChangeType cause) override;
     void buttonClicked (juce::Button* button) override;
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;

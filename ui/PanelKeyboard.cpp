@@ -88,7 +88,7 @@ void PanelKeyboard::handleAsyncUpdate()
 
 void PanelKeyboard::panelGainedFocus()
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED // as the panel's focusGained
 
     if (auto* widget = waiting.getComponent(); widget != nullptr && widget->isEnabled() && widget->isShowing())
     {

@@ -341,6 +341,30 @@ TEST (UpdatePanel, SelectorStaysDisabledForEveryMessage)
     EXPECT_TRUE (probe.transport().isEnabled());
 }
 
+TEST (UpdatePanel, AnUploadStartedFromTheFocusedSelectorHandsTheFocusBackAfterIt)
+{
+    // The upload thread disables the focused selector under the message-thread lock: JUCE
+    // moves the focus to the panel on that thread, and the panel takes it there (an assertion
+    // of the wrong thread would fail the test). The selector gets it back at the end.
+    VirtualPorts ports (3);
+    PanelProbe probe;
+    probe.panel->getFirmware().setFullSpeed (1);
+    probe.pickPort (2);
+    auto* selector = dynamic_cast<juce::ComboBox*> (probe.transport().getChildComponent (0));
+    ASSERT_NE (selector, nullptr);
+    selector->grabKeyboardFocus();
+    ASSERT_TRUE (selector->hasKeyboardFocus (false));
+
+    probe.panel->buttonClicked (&probe.button ("update"));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return !probe.transport().isEnabled(); }));
+    EXPECT_FALSE (selector->hasKeyboardFocus (false));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return uploadEnded (probe); }));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return selector->hasKeyboardFocus (false); }));
+
+    EXPECT_EQ (probe.statusLabel().getText(), "Update progress: Update completed");
+    EXPECT_EQ (ports.service.sentTo (1).size(), 297u);
+}
+
 TEST (UpdatePanel, PortRefusingDuringTheUploadSaysSoUntilAnotherIsPicked)
 {
     VirtualPorts ports (3);
