@@ -321,7 +321,16 @@ if [ -n "$screenshot" ]; then
     echo "saved $screenshot"
 fi
 source "$ROOT/tests/support/window-points.sh"
-xdotool mousemove --window "$window" $close_button click 1
+# A click that comes before the program takes input (its window is mapped first) is lost, so
+# it clicks again for as long as the window stays, at most five times, 10 s apart; a program
+# that does not end on its close button still fails below.
+for _ in 1 2 3 4 5; do
+    xdotool mousemove --window "$window" $close_button click 1 2>/dev/null || true
+    for _ in $(seq 50); do
+        xdotool search --name '^Plinx version' >/dev/null 2>&1 || break 2
+        sleep 0.2
+    done
+done
 # The prefix's server ends a few seconds after its last program has.
 timeout 60 wineserver --wait || fail "Brellomat.exe still runs 60 s after its close button"
 
