@@ -6,8 +6,8 @@
 
 namespace
 {
-/** The index of a virtual output among all ever made, from its identifier "virtual-out-K". */
-/** "virtual-out-3", or "virtual-out-3-2" once plugged in again: index 2. */
+/** The index of a virtual output among all ever made, from its identifier: "virtual-out-3",
+    or "virtual-out-3-2" once plugged in again, is index 2. */
 int outputIndexOf (const juce::MidiDeviceInfo& device)
 {
     return device.identifier.fromFirstOccurrenceOf ("virtual-out-", false, false)

@@ -513,7 +513,8 @@ TEST (HeadlessUpdate, TheStationLetsEachPedalsPortGoOnceItsUpdateHasEnded)
     rig.ports.service.unplugOutput (2); // "Virtual Out 3" comes later
     ASSERT_TRUE (rig.update.start());
 
-    const auto closed = [&] (int port) { return rig.ports.service.getEvents().contains ("close out " + juce::String (port)); };
+    const auto closed = [&] (int port)
+    { return rig.ports.service.getEvents().contains ("close out " + juce::String (port)); };
     ASSERT_TRUE (pumpMessagesUntil ([&] { return closed (2); })) << rig.ports.service.getEvents().joinIntoString (",");
     EXPECT_TRUE (sameMessages (rig.ports.service.sentTo (1), builtInImage()));
 
@@ -525,5 +526,6 @@ TEST (HeadlessUpdate, TheStationLetsEachPedalsPortGoOnceItsUpdateHasEnded)
 
     rig.update.interrupt (SIGTERM);
     EXPECT_EQ (rig.update.finish(), 0);
-    EXPECT_TRUE (rig.report.lines().contains ("Brellomat: 2 pedals: 2 completed")) << rig.report.lines().joinIntoString ("\n");
+    EXPECT_TRUE (rig.report.lines().contains ("Brellomat: 2 pedals: 2 completed"))
+        << rig.report.lines().joinIntoString ("\n");
 }
