@@ -36,18 +36,20 @@ bool printAnswer (const juce::String& answer, bool outputWasOpen)
 juce::String outputPortList()
 {
     const juce::ScopedJuceInitialiser_GUI juceInitialiser;
-    const auto names = MidiService::instance().getOutputNames();
+    const auto ports = MidiService::instance().listOutputs();
     juce::String list;
 
-    if (names.isEmpty())
+    if (ports.isEmpty())
         list << "No MIDI output ports.\n";
 
-    for (int k = 0; k < names.size(); ++k)
-        list << (k + 1) << "\t" << names[k] << "\n";
+    // The id and the name first, as scripts cut them; then the unit, which tells twins apart.
+    for (int k = 0; k < ports.size(); ++k)
+        list << (k + 1) << "\t" << ports[k].device.name << "\t" << ports[k].usb.listingFields() << "\n";
 
     // For a person only: a program reading the list gets the list alone.
-    if (!names.isEmpty() && isTerminal (stdout))
-        list << "\nUpdate through one with: Brellomat --autoupdate --outputid <id>, or --output <name>\n";
+    if (!ports.isEmpty() && isTerminal (stdout))
+        list << "\nUpdate through one with: Brellomat --autoupdate --outputid <id>, or --output <name>, "
+                "or --serial <serial number>\n";
 
     return list;
 }

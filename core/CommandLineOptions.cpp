@@ -209,9 +209,14 @@ juce::String missingValue (const juce::StringArray& words, int i)
             how = "give how long to wait for the ports, in whole seconds";
             break;
         case OptionKind::portName:
-            what = entry.option == Option::outputAll ? "a text" : "a name";
-            how = entry.option == Option::outputAll
-                      ? "give the part of the ports' names after it"
+            what = entry.option == Option::outputAll ? "a text"
+                   : entry.option == Option::serial  ? "a serial number"
+                   : entry.option == Option::usbPort ? "a USB socket"
+                                                     : "a name";
+            how = entry.option == Option::outputAll ? "give the part of the ports' names after it"
+                  : entry.option == Option::serial  ? "give the pedal's serial number after it, as --list-ports prints it"
+                  : entry.option == Option::usbPort
+                      ? "give the socket after it as --list-ports prints it after \"USB\", such as 1-4.2"
                       : "give the port's name after it, in double quotes if it has blanks";
             break;
         default:
@@ -267,7 +272,8 @@ juce::String whyNotWatch (const CommandLineOptions& options)
         return "--watch names its pedals by the names of their ports, not by --outputid, whose ids change as pedals "
                "come and go: use --output-all <text>";
 
-    if (options.outputNames.isEmpty() && options.outputAllTexts.isEmpty())
+    if (options.outputNames.isEmpty() && options.outputAllTexts.isEmpty() && options.serials.isEmpty() &&
+        options.usbSockets.isEmpty())
         return "--watch needs the pedals' port names: add --output-all <text>, the part of the names they share";
 
     if (options.waitOption)
@@ -319,6 +325,14 @@ void readWordsBeforeTheFile (const juce::StringArray& words, CommandLineOptions&
         else if (entry->option == Option::outputAll)
         {
             options.outputAllTexts.add (value);
+        }
+        else if (entry->option == Option::serial)
+        {
+            options.serials.add (value);
+        }
+        else if (entry->option == Option::usbPort)
+        {
+            options.usbSockets.add (value);
         }
         else if (entry->option == Option::wait)
         {

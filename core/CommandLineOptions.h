@@ -10,6 +10,8 @@ enum class Option
     outputId,
     output,
     outputAll,
+    serial,
+    usbPort,
     noWindow,
     watch,
     wait,
@@ -75,6 +77,10 @@ inline constexpr OptionDescription optionTable[] = {
       "with --autoupdate, in place of --outputid: the output port with this name, or else the only one whose name contains it, case ignored; quote a name with blanks; may be given more than once, as --outputid may" },
     { Option::outputAll, "--output-all", "", "<text>", OptionKind::portName, UsagePlace::pedals, true,
       "with --autoupdate, in place of --output and --outputid: every output port whose name contains the text, case ignored, each a pedal of its own, all updated at once without a window" },
+    { Option::serial, "--serial", "", "<serial>", OptionKind::portName, UsagePlace::pedals, true,
+      "with --autoupdate, in place of --outputid: the output port of the USB device with this serial number, as --list-ports shows it, case ignored; tells two pedals of one model apart; may be given more than once, and beside --output" },
+    { Option::usbPort, "--usb-port", "", "<socket>", OptionKind::portName, UsagePlace::pedals, true,
+      "with --autoupdate, in place of --outputid: the output port of the USB device plugged into this socket, as --list-ports shows it after \"USB\" (\"1-4.2\": bus 1, port 4, then port 2 of the hub there); for a pedal without a serial number, or a station's fixed socket; may be given more than once, and beside --output" },
     { Option::noWindow, "--no-window", "", "", OptionKind::flag, UsagePlace::withUnattended, false,
       "with --autoupdate: no window, also where there is a display; progress and errors go to standard error (the form without a display)" },
     { Option::watch, "--watch", "", "", OptionKind::flag, UsagePlace::withUnattended, false,
@@ -88,7 +94,7 @@ inline constexpr OptionDescription optionTable[] = {
     { Option::file, "--file", "", "<path>", OptionKind::restOfLine, UsagePlace::anyForm, false,
       "send this firmware file instead of the built-in image, at the normal pace; everything after --file is taken as the path, so it goes last" },
     { Option::listPorts, "--list-ports", "", "", OptionKind::information, UsagePlace::alone, false,
-      "print the output ports as <id><TAB><name> and exit" },
+      "print the output ports as <id><TAB><name>, then where the system knows them the USB socket, the serial number and the vendor and product ids, tab-separated, and exit" },
     { Option::version, "--version", "", "", OptionKind::information, UsagePlace::alone, false,
       "print the version of Brellomat and of its built-in image and exit" },
     { Option::help, "--help", "-h", "", OptionKind::information, UsagePlace::alone, false, "print this help and exit" },
@@ -128,6 +134,11 @@ struct CommandLineOptions
     juce::Array<int> outputIds;
     juce::StringArray outputIdsAsTyped;
     juce::StringArray outputAllTexts;
+
+    // Under --autoupdate, pedals named by what they are: the serial number after each
+    // "--serial" and the USB socket after each "--usb-port", in the order given.
+    juce::StringArray serials;
+    juce::StringArray usbSockets;
 
     // Under --autoupdate, the argument after "--report", before any --file: the file the
     // record of the run goes to. Without --autoupdate, reportOption alone says that the line

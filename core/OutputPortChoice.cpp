@@ -4,52 +4,46 @@
 
 namespace
 {
-/** 1 "Virtual Out 1", 3 "Virtual Out 3" */
-juce::String describePorts (const juce::StringArray& portNames, const juce::Array<int>& ids)
-{
-    juce::StringArray described;
-
-    for (const auto id : ids)
-        described.add (juce::String (id) + " " + portNames[id - 1].quoted());
-
-    return described.joinIntoString (", ");
-}
-
-juce::Array<int> allPorts (const juce::StringArray& portNames)
+juce::Array<int> portsWhere (const PortList& ports, const std::function<bool (const ListedPort&)>& test)
 {
     juce::Array<int> ids;
 
-    for (int id = 1; id <= portNames.size(); ++id)
-        ids.add (id);
-
-    return ids;
-}
-
-juce::Array<int> portsWhere (const juce::StringArray& portNames, const std::function<bool (const juce::String&)>& test)
-{
-    juce::Array<int> ids;
-
-    for (int id = 1; id <= portNames.size(); ++id)
-        if (test (portNames[id - 1]))
+    for (int id = 1; id <= ports.size(); ++id)
+        if (test (ports.getReference (id - 1)))
             ids.add (id);
 
     return ids;
 }
 
-/** "; the ports are 1 "…", 2 "…"", or that there are none. */
-juce::String everyPortOf (const juce::StringArray& portNames)
+juce::Array<int> allPorts (const PortList& ports)
 {
-    return portNames.isEmpty() ? juce::String ("; there are no MIDI output ports")
-                               : "; the ports are " + describePorts (portNames, allPorts (portNames));
+    return portsWhere (ports, [] (const ListedPort&) { return true; });
+}
+
+/** "; the ports are 1 "…", 2 "…"", or that there are none. */
+juce::String everyPortOf (const PortList& ports)
+{
+    return ports.isEmpty() ? juce::String ("; there are no MIDI output ports")
+                           : "; the ports are " + describePorts (ports, allPorts (ports));
+}
+
+OutputPortChoice missing (const PortList& ports, const juce::String& why)
+{
+    return { ports.size() + 1, why + everyPortOf (ports), true };
+}
+
+OutputPortChoice refused (const PortList& ports, const juce::String& why)
+{
+    return { ports.size() + 1, why, false };
 }
 
 /** typed: the id as the user typed it, which the message repeats. */
-OutputPortChoice choosePortById (int id, const juce::String& typed, const juce::StringArray& portNames)
+OutputPortChoice choosePortById (int id, const juce::String& typed, const PortList& ports)
 {
-    if (id <= portNames.size())
+    if (id <= ports.size())
         return { id, {} };
 
-    return { id, "--outputid " + typed + " names no port" + everyPortOf (portNames) };
+    return { id, "--outputid " + typed + " names no port" + everyPortOf (ports), true };
 }
 
 /** Each id as it was typed, or the number itself where the line gave none (the default 1). */
@@ -60,137 +54,260 @@ juce::String typedId (const CommandLineOptions& options, int index)
                : juce::String (index < options.outputIds.size() ? options.outputIds[index] : options.outputId);
 }
 
-OutputPortChoice choosePortByName (const juce::String& name, const juce::StringArray& portNames)
+bool isNamed (const ListedPort& port, const juce::String& name) { return port.device.name.equalsIgnoreCase (name); }
+bool hasInName (const ListedPort& port, const juce::String& text) { return port.device.name.containsIgnoreCase (text); }
+
+OutputPortChoice choosePortByName (const juce::String& name, const PortList& ports)
 {
-    const int noPort = portNames.size() + 1; // the selector's "(Disconnected)"
-
     if (name.isEmpty())
-        return { noPort, "--output needs a port name" + everyPortOf (portNames) };
+        return refused (ports, "--output needs a port name" + everyPortOf (ports));
 
-    auto ids = portsWhere (portNames, [&] (const juce::String& port) { return port.equalsIgnoreCase (name); });
-
-    if (ids.size() > 1)
-        return { noPort, juce::String (ids.size()) + " ports are named " + name.quoted() + ": " +
-                             describePorts (portNames, ids) + "; choose one with --outputid" };
-
-    if (ids.isEmpty())
-        ids = portsWhere (portNames, [&] (const juce::String& port) { return port.containsIgnoreCase (name); });
+    auto ids = portsWhere (ports, [&] (const ListedPort& port) { return isNamed (port, name); });
 
     if (ids.size() > 1)
-        return { noPort, name.quoted() + " is in the names of " + juce::String (ids.size()) +
-                             " ports: " + describePorts (portNames, ids) };
+        return refused (ports, juce::String (ids.size()) + " ports are named " + name.quoted() + ": " +
+                                   describePorts (ports, ids) + "; choose one with --serial or --usb-port");
 
     if (ids.isEmpty())
-        return { noPort, "no port is named " + name.quoted() + " or has it in its name" + everyPortOf (portNames) };
+        ids = portsWhere (ports, [&] (const ListedPort& port) { return hasInName (port, name); });
+
+    if (ids.size() > 1)
+        return refused (ports, name.quoted() + " is in the names of " + juce::String (ids.size()) + " ports: " +
+                                   describePorts (ports, ids));
+
+    if (ids.isEmpty())
+        return missing (ports, "no port is named " + name.quoted() + " or has it in its name");
 
     return { ids.getFirst(), {} };
 }
+
+/** The one port of the unit that fits: by its serial number (--serial) or its socket (--usb-port). */
+OutputPortChoice choosePortOfUnit (const juce::String& option, const juce::String& value, const PortList& ports,
+                                   const std::function<bool (const UsbIdentity&)>& fits)
+{
+    if (value.isEmpty())
+        return refused (ports, option + " needs a value" + everyPortOf (ports));
+
+    const auto ids = portsWhere (ports, [&] (const ListedPort& port) { return port.usb.isKnown() && fits (port.usb); });
+
+    if (ids.size() > 1)
+        return refused (ports, option + " " + value + " fits " + juce::String (ids.size()) + " ports: " +
+                                   describePorts (ports, ids) + "; name one with --output");
+
+    if (ids.isEmpty())
+        return missing (ports, option + " " + value + ": no port is of that USB device");
+
+    return { ids.getFirst(), {} };
+}
+
+OutputPortChoice choosePortBySerial (const juce::String& serial, const PortList& ports)
+{
+    return choosePortOfUnit ("--serial", serial, ports,
+                             [&] (const UsbIdentity& usb) { return usb.serialNumber.equalsIgnoreCase (serial); });
+}
+
+OutputPortChoice choosePortBySocket (const juce::String& socket, const PortList& ports)
+{
+    return choosePortOfUnit ("--usb-port", socket, ports, [&] (const UsbIdentity& usb) { return usb.socket == socket; });
+}
+
+/** Every way the line names one pedal each, in the order of the option table. */
+juce::Array<OutputPortChoice> everyNaming (const CommandLineOptions& options, const PortList& ports)
+{
+    juce::Array<OutputPortChoice> namings;
+
+    for (const auto& name : options.outputNames)
+        namings.add (choosePortByName (name, ports));
+
+    for (const auto& serial : options.serials)
+        namings.add (choosePortBySerial (serial, ports));
+
+    for (const auto& socket : options.usbSockets)
+        namings.add (choosePortBySocket (socket, ports));
+
+    for (int k = 0; k < options.outputIds.size(); ++k)
+        namings.add (choosePortById (options.outputIds[k], typedId (options, k), ports));
+
+    return namings;
+}
+
+bool namesByUnit (const CommandLineOptions& options)
+{
+    return !options.serials.isEmpty() || !options.usbSockets.isEmpty();
+}
+
+/** Why these ways of naming pedals do not go together, or "". */
+juce::String whyNotTogether (const CommandLineOptions& options)
+{
+    if (!options.outputAllTexts.isEmpty() && (options.outputOption || options.outputIdGiven || namesByUnit (options)))
+        return "give --output-all without --output, --serial, --usb-port or --outputid";
+
+    if (options.outputIdGiven && (options.outputOption || namesByUnit (options)))
+        return options.outputOption ? "give --output or --outputid, not both"
+                                    : "give --serial or --usb-port without --outputid";
+
+    return {};
+}
 } // namespace
 
-OutputPortChoice chooseOutputPort (const CommandLineOptions& options, const juce::StringArray& portNames)
+juce::String describePorts (const PortList& ports, const juce::Array<int>& ids)
 {
-    if (!options.outputOption)
-        return choosePortById (options.outputId, typedId (options, 0), portNames);
+    juce::StringArray described;
 
-    if (options.outputIdGiven)
-        return { portNames.size() + 1, "give --output or --outputid, not both" + everyPortOf (portNames) };
+    for (const auto id : ids)
+        described.add (juce::String (id) + " " + describePort (ports[id - 1]));
 
-    return choosePortByName (options.outputName, portNames);
+    return described.joinIntoString (", ");
+}
+
+juce::Array<int> OutputPortsChoice::ids() const
+{
+    juce::Array<int> chosen;
+
+    for (const auto& pedal : pedals)
+        chosen.add (pedal.id);
+
+    return chosen;
+}
+
+OutputPortChoice chooseOutputPort (const CommandLineOptions& options, const PortList& ports)
+{
+    if (const auto why = whyNotTogether (options); why.isNotEmpty())
+        return refused (ports, why + everyPortOf (ports));
+
+    if (options.outputOption)
+        return choosePortByName (options.outputName, ports);
+
+    if (!options.serials.isEmpty())
+        return choosePortBySerial (options.serials[0], ports);
+
+    if (!options.usbSockets.isEmpty())
+        return choosePortBySocket (options.usbSockets[0], ports);
+
+    return choosePortById (options.outputId, typedId (options, 0), ports);
 }
 
 bool namesSeveralPedals (const CommandLineOptions& options)
 {
-    return options.outputNames.size() > 1 || options.outputIds.size() > 1 || !options.outputAllTexts.isEmpty();
+    const auto namings = options.outputNames.size() + options.outputIds.size() + options.serials.size() +
+                         options.usbSockets.size();
+    return namings > 1 || !options.outputAllTexts.isEmpty();
 }
 
-OutputPortsChoice chooseOutputPorts (const CommandLineOptions& options, const juce::StringArray& portNames)
+OutputPortsChoice chooseOutputPorts (const CommandLineOptions& options, const PortList& ports)
 {
     OutputPortsChoice choice;
-    const auto byAll = !options.outputAllTexts.isEmpty();
 
-    if (byAll && (options.outputOption || options.outputIdGiven))
+    if (const auto why = whyNotTogether (options); why.isNotEmpty())
     {
-        choice.problems.add ("give --output-all without --output or --outputid" + everyPortOf (portNames));
+        choice.problems.add (why + everyPortOf (ports));
         return choice;
     }
 
-    // One pedal, or none named: the choice of the window, word for word.
+    juce::Array<OutputPortChoice> namings;
+
     if (!namesSeveralPedals (options))
     {
-        const auto one = chooseOutputPort (options, portNames);
-        choice.onePedalId = one.id;
-
-        if (one.problem.isNotEmpty())
-            choice.problems.add (one.problem);
-        else
-            choice.ids.add (one.id);
-
-        return choice;
+        // One pedal, or none named: the choice of the window, word for word.
+        namings.add (chooseOutputPort (options, ports));
     }
-
-    if (options.outputOption && options.outputIdGiven)
+    else
     {
-        choice.problems.add ("give --output or --outputid, not both" + everyPortOf (portNames));
-        return choice;
+        namings = everyNaming (options, ports);
     }
 
     juce::Array<int> named; // every naming's port, repeats included
+    bool onlyMissing = true;
 
-    const auto take = [&] (const OutputPortChoice& one)
+    for (const auto& one : namings)
     {
         if (one.problem.isNotEmpty())
+        {
             choice.problems.add (one.problem);
+            onlyMissing = onlyMissing && one.portMissing;
+        }
         else
+        {
             named.add (one.id);
-    };
-
-    for (const auto& name : options.outputNames)
-        take (choosePortByName (name, portNames));
-
-    for (int k = 0; k < options.outputIds.size(); ++k)
-        take (choosePortById (options.outputIds[k], typedId (options, k), portNames));
+        }
+    }
 
     for (const auto& text : options.outputAllTexts)
     {
-        const auto ids = portsWhere (portNames, [&] (const juce::String& port) { return port.containsIgnoreCase (text); });
+        const auto ids = portsWhere (ports, [&] (const ListedPort& port) { return hasInName (port, text); });
 
         if (text.isEmpty())
-            choice.problems.add ("--output-all needs a part of the ports' names" + everyPortOf (portNames));
+        {
+            choice.problems.add ("--output-all needs a part of the ports' names" + everyPortOf (ports));
+            onlyMissing = false;
+        }
         else if (ids.isEmpty())
-            choice.problems.add ("--output-all " + text.quoted() + ": no port has it in its name" +
-                                 everyPortOf (portNames));
+        {
+            choice.problems.add ("--output-all " + text.quoted() + ": no port has it in its name" + everyPortOf (ports));
+        }
         else
+        {
             named.addArray (ids);
+        }
     }
 
     // A naming that fails stops the whole update: none of the others is chosen.
     if (!choice.problems.isEmpty())
+    {
+        choice.onlyPortsMissing = onlyMissing;
         return choice;
+    }
 
     for (const auto id : named)
     {
-        if (!choice.ids.contains (id))
-            choice.ids.add (id);
-        else if (const auto twice = juce::String (id) + " " + portNames[id - 1].quoted(); !choice.namedTwice.contains (twice))
+        if (!choice.ids().contains (id))
+            choice.pedals.add ({ id, ports[id - 1] });
+        else if (const auto twice = juce::String (id) + " " + describePort (ports[id - 1]);
+                 !choice.namedTwice.contains (twice))
             choice.namedTwice.add (twice);
     }
 
     return choice;
 }
 
-juce::Array<int> watchedPorts (const CommandLineOptions& options, const juce::StringArray& portNames)
+WatchedPorts watchedPorts (const CommandLineOptions& options, const PortList& ports)
 {
-    juce::StringArray texts (options.outputAllTexts);
-    texts.addArray (options.outputNames);
+    WatchedPorts watched;
     juce::Array<int> ids;
 
-    for (int k = 0; k < portNames.size(); ++k)
-        for (const auto& text : texts)
-            if (text.isNotEmpty() && portNames[k].containsIgnoreCase (text))
-            {
-                ids.add (k + 1);
-                break;
-            }
+    for (const auto& text : options.outputAllTexts)
+        if (text.isNotEmpty())
+            ids.addArray (portsWhere (ports, [&] (const ListedPort& port) { return hasInName (port, text); }));
 
-    return ids;
+    for (const auto& name : options.outputNames)
+    {
+        if (name.isEmpty())
+            continue;
+
+        // Twins share their name: a station updates each of them.
+        auto named = portsWhere (ports, [&] (const ListedPort& port) { return isNamed (port, name); });
+
+        if (named.isEmpty())
+            named = portsWhere (ports, [&] (const ListedPort& port) { return hasInName (port, name); });
+
+        if (named.size() > 1 && !isNamed (ports[named[0] - 1], name))
+            watched.ambiguous.add (name.quoted() + " is in the names of " + juce::String (named.size()) +
+                                   " ports: " + describePorts (ports, named));
+        else
+            ids.addArray (named);
+    }
+
+    for (const auto& serial : options.serials)
+        ids.addArray (portsWhere (ports, [&] (const ListedPort& port)
+                                  { return serial.isNotEmpty() && port.usb.serialNumber.equalsIgnoreCase (serial); }));
+
+    for (const auto& socket : options.usbSockets)
+        ids.addArray (portsWhere (ports, [&] (const ListedPort& port)
+                                  { return socket.isNotEmpty() && port.usb.socket == socket; }));
+
+    for (int id = 1; id <= ports.size(); ++id)
+        if (ids.contains (id))
+            watched.ids.add (id);
+
+    return watched;
 }

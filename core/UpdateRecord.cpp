@@ -16,6 +16,24 @@ juce::var textOrNull (const juce::String& text)
     return text.isEmpty() ? juce::var() : juce::var (text);
 }
 
+/** {"socket": "1-4.2", "serial": "0002", "vendorId": "1209", "productId": "0001"}, each null
+    where it is not known; null for a port with no USB identity. */
+juce::var usbOrNull (const UsbIdentity& usb)
+{
+    if (!usb.isKnown())
+        return {};
+
+    const auto hexOrNull = [] (int id)
+    { return id == 0 ? juce::var() : juce::var (juce::String::toHexString (id).paddedLeft ('0', 4)); };
+
+    auto* unit = new juce::DynamicObject();
+    unit->setProperty ("socket", textOrNull (usb.socket));
+    unit->setProperty ("serial", textOrNull (usb.serialNumber));
+    unit->setProperty ("vendorId", hexOrNull (usb.vendorId));
+    unit->setProperty ("productId", hexOrNull (usb.productId));
+    return juce::var (unit);
+}
+
 /** Whether the two paths name one file (the same device and inode, or file index), through
     any link; false when either is missing. */
 bool isSameFile (const juce::File& a, const juce::File& b)
@@ -112,6 +130,7 @@ juce::var UpdateRecord::toVar() const
         p->setProperty ("id", pedal.id);
         p->setProperty ("port", pedal.port);
         p->setProperty ("identifier", pedal.identifier);
+        p->setProperty ("usb", usbOrNull (pedal.usb));
         p->setProperty ("started", timeOrNull (pedal.startedAt));
         p->setProperty ("ended", timeOrNull (pedal.endedAt));
         p->setProperty ("messagesSent", (juce::int64) pedal.messagesSent);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "UsbIdentity.h"
+
 #include <juce_core/juce_core.h>
 #include <vector>
 
@@ -38,6 +40,7 @@ struct UpdateRecord
         int id = 0; // as --list-ports numbers the port
         juce::String port; // its name
         juce::String identifier; // the system's identifier of the device
+        UsbIdentity usb; // the unit behind the port, where the system knows it
         juce::int64 startedAt = 0, endedAt = 0; // milliseconds since 1970 (UTC); 0: not started, not ended
         juce::uint32 messagesSent = 0, messageCount = 0, bytesSent = 0, byteCount = 0;
         PedalResult result = PedalResult::notStarted;

@@ -192,13 +192,19 @@ extern "C" int LLVMFuzzerTestOneInput (const unsigned char* data, size_t size)
     if (naming.wellFormed && options.problem.isNotEmpty())
         std::abort();
 
-    const auto choice = chooseOutputPorts (options, ports);
+    PortList listed;
 
-    if (options.problem.isNotEmpty() || !choice.problems.isEmpty())
+    for (const auto& name : ports)
+        listed.add ({ { name, "fuzz-" + name }, {} });
+
+    const auto chosen = chooseOutputPorts (options, listed);
+    const auto choice = chosen.ids();
+
+    if (options.problem.isNotEmpty() || !chosen.problems.isEmpty())
         return 0;
 
     if (!naming.wellFormed || !naming.namesExactly ||
-        std::set<int> (choice.ids.begin(), choice.ids.end()) != naming.ports)
+        std::set<int> (choice.begin(), choice.end()) != naming.ports)
         std::abort();
 
     return 0;

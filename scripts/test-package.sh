@@ -54,7 +54,7 @@ help="$(env -u DISPLAY /usr/bin/brellomat --help)" || fail "--help exits $?"
 grep -q -- "--autoupdate" <<<"$help" || fail "--help does not list --autoupdate"
 env -u DISPLAY /usr/bin/brellomat --list-ports || fail "--list-ports exits $?"
 ports="$(env -u DISPLAY BRELLOMAT_VIRTUAL_MIDI=2 /usr/bin/brellomat --list-ports)" || fail "--list-ports exits $?"
-[ "$ports" = "$(printf '1\tVirtual Out 1\n2\tVirtual Out 2')" ] || fail "--list-ports printed: $ports"
+[ "$ports" = "$(printf '1\tVirtual Out 1\tno USB identity\n2\tVirtual Out 2\tno USB identity')" ] || fail "--list-ports printed: $ports"
 
 step "the window under Xvfb"
 BRELLOMAT_VIRTUAL_MIDI=1 /usr/bin/brellomat &

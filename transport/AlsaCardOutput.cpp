@@ -71,6 +71,14 @@ public:
         return drain();
     }
 
+    // A card that has gone answers every call on its device with an error (ENODEV).
+    bool hasGone() override
+    {
+        snd_rawmidi_status_t* status = nullptr;
+        snd_rawmidi_status_alloca (&status);
+        return snd_rawmidi_status (midi, status) < 0;
+    }
+
 private:
     /** Returns once the driver has handed the last byte to the device: the kernel's drain
         waits until the buffer is empty and then gives the driver its turn. With the buffer

@@ -28,6 +28,15 @@ public:
         path reports a lost message, so the upload thread asks this between messages too. */
     virtual bool IsOutputPresent() = 0;
 
+    /** The upload about to start holds the output port now open until ReleaseOutput: no
+        choice replaces or closes it meanwhile, so that every message goes to the one device
+        the upload started with (one that goes takes its port with it, and the upload fails).
+        False when no port is open. Message thread. */
+    virtual bool HoldOutput() = 0;
+
+    /** The upload has ended: its port may be changed again. Upload thread or message thread. */
+    virtual void ReleaseOutput() = 0;
+
     /** Whether the transport is ready for an upload. Message thread. */
     virtual bool IsConnected() = 0;
 

@@ -3,6 +3,7 @@
 #if JUCE_LINUX
  #include "AlsaCardOutput.h"
  #include "SequencerAnnouncements.h"
+ #include "SequencerPortPresence.h"
 #elif JUCE_WINDOWS
  #include "WinMmOutput.h"
 #endif
@@ -28,8 +29,14 @@ std::mutex& sequencerLock()
 class JuceOutputPort : public MidiOutputPort
 {
 public:
-    explicit JuceOutputPort (std::unique_ptr<juce::MidiOutput> output)
-        : port (std::move (output))
+    JuceOutputPort (MidiService& s, const juce::MidiDeviceInfo& openedFor, std::unique_ptr<juce::MidiOutput> output)
+        : service (s),
+          device (openedFor),
+          port (std::move (output))
+#if JUCE_LINUX
+          ,
+          presence (openedFor)
+#endif
     {
     }
 
@@ -54,8 +61,23 @@ public:
         return juce::Result::ok();
     }
 
+    // JUCE's send says nothing of a destination that has gone, so the port is looked up.
+    bool hasGone() override
+    {
+#if JUCE_LINUX
+        if (const auto there = presence.isThere())
+            return !*there;
+#endif
+        return !service.getOutputDevices().contains (device);
+    }
+
 private:
+    MidiService& service;
+    const juce::MidiDeviceInfo device;
     std::unique_ptr<juce::MidiOutput> port;
+#if JUCE_LINUX
+    SequencerPortPresence presence;
+#endif
 };
 
 class JuceInputPort : public MidiInputPort
@@ -119,7 +141,7 @@ std::unique_ptr<MidiOutputPort> JuceMidiService::openOutput (const juce::MidiDev
     }
 
     if (output != nullptr)
-        return std::make_unique<JuceOutputPort> (std::move (output));
+        return std::make_unique<JuceOutputPort> (*this, device, std::move (output));
 
     whyNot = "could not be opened";
     return nullptr;

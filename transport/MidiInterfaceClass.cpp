@@ -1,5 +1,7 @@
 #include "MidiInterfaceClass.h"
 
+#include <algorithm>
+
 MidiInterfaceClass::MidiInterfaceClass (bool withOutputSelector, bool withInputSelector)
     : MidiPorts (withOutputSelector, withInputSelector)
 {
@@ -7,7 +9,7 @@ MidiInterfaceClass::MidiInterfaceClass (bool withOutputSelector, bool withInputS
 
     if (hasOutputs)
     {
-        outputSelector = makeSelector ("Output Selector", "Select an output device:", getOutputNames(), outputLabel);
+        outputSelector = makeSelector ("Output Selector", "Select an output device:", selectorEntries (getOutputPorts()), outputLabel);
         outputSelector->setColour (juce::ComboBox::buttonColourId, juce::Colours::white);
     }
 
@@ -33,6 +35,22 @@ juce::ComboBox* MidiInterfaceClass::makeSelector (const juce::String& name, cons
     return selector;
 }
 
+juce::StringArray MidiInterfaceClass::selectorEntries (const PortList& ports)
+{
+    // Twins (one model, one port name) are told apart by their units.
+    juce::StringArray entries;
+
+    for (const auto& port : ports)
+    {
+        const auto unit = port.usb.shortText();
+        const auto twinned = std::count_if (ports.begin(), ports.end(), [&] (const ListedPort& other)
+                                            { return other.device.name == port.device.name; }) > 1;
+        entries.add (twinned && unit.isNotEmpty() ? port.device.name + " (" + unit + ")" : port.device.name);
+    }
+
+    return entries;
+}
+
 void MidiInterfaceClass::listPorts (juce::ComboBox& selector, const juce::StringArray& names, int selectedId)
 {
     selector.clear (juce::dontSendNotification);
@@ -54,8 +72,7 @@ MidiInterfaceClass::PortsFollowed MidiInterfaceClass::followOutputs()
         return PortsFollowed::unchanged;
 
     const auto back = reopenIfBack();
-    const auto open = getOutputDevices().indexOf (getOpenOutputDevice());
-    listPorts (*outputSelector, getOutputNames(), open >= 0 ? open + 1 : getOutputNames().size() + 1);
+    showOpenOutput();
 
     if (!back)
         return PortsFollowed::changed;
@@ -107,6 +124,25 @@ void MidiInterfaceClass::setInputDevice (int id)
     MidiPorts::setInputDevice (id);
 }
 
+void MidiInterfaceClass::showOpenOutput()
+{
+    const auto open = idOf (getOpenOutputPort());
+    listPorts (*outputSelector, selectorEntries (getOutputPorts()), open != 0 ? open : getOutputNames().size() + 1);
+}
+
+bool MidiInterfaceClass::openListedPort (const ListedPort& port)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    const auto opened = MidiPorts::openListedPort (port);
+
+    if (outputSelector != nullptr)
+        showOpenOutput();
+
+    sendChangeMessage();
+    return opened;
+}
+
 bool MidiInterfaceClass::closeOutputIfGone()
 {
     JUCE_ASSERT_MESSAGE_THREAD
@@ -130,16 +166,15 @@ void MidiInterfaceClass::comboBoxChanged (juce::ComboBox* box)
     {
         const auto id = outputSelector->getSelectedId();
 
-        if (id <= getOutputNames().size())
-        {
-            openOutputDevice (id);
+        const auto changed = id <= getOutputNames().size() ? openOutputDevice (id)
+                           : id == getOutputNames().size() + 1 ? setOutputDisconnected()
+                                                               : true;
+
+        // Refused while an upload holds its port: the selector shows that port again.
+        if (!changed)
+            showOpenOutput();
+        else if (id <= getOutputNames().size() + 1)
             sendChangeMessage();
-        }
-        else if (id == getOutputNames().size() + 1)
-        {
-            setOutputDisconnected();
-            sendChangeMessage();
-        }
     }
 
     if (box == inputSelector)

@@ -7,8 +7,9 @@
 /** The panel's MIDI transport: the ports of MidiPorts with an output selector, an input
     selector or both, each listing the ports under "(Disconnected)" (the device id N + 1):
     those found at construction, and for the outputs those there are after each
-    followOutputs. A choice in a selector opens its port; setOutputDevice and
-    setInputDevice move the selector as well.
+    followOutputs; two ports of one name show their units. A choice in a selector opens its
+    port (while an upload holds the output, the selector goes back to that port);
+    setOutputDevice and setInputDevice move the selector as well.
 
     Threads: as MidiPorts; the selectors, getHeight and resized run on the message thread,
     and assert it.
@@ -26,6 +27,10 @@ public:
         open; the change is said as for a choice. */
     bool closeOutputIfGone();
 
+    /** As MidiPorts's, and the output selector shows the port, or "(Disconnected)"; the
+        change is said as for a choice. */
+    bool openListedPort (const ListedPort& port);
+
     /** What followOutputs found. */
     enum class PortsFollowed
     {
@@ -36,7 +41,7 @@ public:
 
     /** Reads the output ports again and lists them in the output selector, the open port
         still chosen (by its device, wherever it now stands); the port that went away and is
-        back under its name is opened again (reopenIfBack), which is said as a choice is. Not
+        back, the very unit, is opened again (reopenIfBack), which is said as a choice is. Not
         while the selector's list is open: an entry picked there is the id it was shown with. */
     PortsFollowed followOutputs();
 
@@ -49,6 +54,8 @@ public:
 private:
     juce::ComboBox* makeSelector (const juce::String& name, const juce::String& labelText,
                                   const juce::StringArray& names, juce::Label*& label);
+    static juce::StringArray selectorEntries (const PortList& ports);
+    void showOpenOutput();
     static void listPorts (juce::ComboBox& selector, const juce::StringArray& names, int selectedId);
 
     juce::ComboBox* outputSelector = nullptr;

@@ -2,6 +2,19 @@
 
 #include <limits>
 
+namespace
+{
+juce::StringArray namesOfDevices (const juce::Array<juce::MidiDeviceInfo>& devices)
+{
+    juce::StringArray names;
+
+    for (const auto& device : devices)
+        names.add (device.name);
+
+    return names;
+}
+} // namespace
+
 MidiPorts::MidiPorts (bool withOutputs, bool withInputs)
     : hasOutputs (withOutputs),
       hasInputs (withInputs),
@@ -11,25 +24,15 @@ MidiPorts::MidiPorts (bool withOutputs, bool withInputs)
 
     if (hasOutputs)
     {
-        outputDevices = midiService.getOutputDevices();
-        outputDeviceNames = namesOf (outputDevices);
+        outputPorts = midiService.listOutputs();
+        outputDeviceNames = namesOf (outputPorts);
     }
 
     if (hasInputs)
     {
         inputDevices = midiService.getInputDevices();
-        inputDeviceNames = namesOf (inputDevices);
+        inputDeviceNames = namesOfDevices (inputDevices);
     }
-}
-
-juce::StringArray MidiPorts::namesOf (const juce::Array<juce::MidiDeviceInfo>& devices)
-{
-    juce::StringArray names;
-
-    for (const auto& device : devices)
-        names.add (device.name);
-
-    return names;
 }
 
 MidiPorts::~MidiPorts()
@@ -39,7 +42,6 @@ MidiPorts::~MidiPorts()
     delete midiInput.exchange (nullptr);
 
     const juce::ScopedLock sl (outputLock);
-    delete midiOutput;
     midiOutput = nullptr;
 }
 
@@ -83,8 +85,31 @@ juce::String MidiPorts::getTxError()
 
 bool MidiPorts::IsOutputPresent()
 {
+    // Asked of the open port alone: listing every port of the system before each message
+    // would cost each message a listing (on Linux a sequencer client made and announced).
     const juce::ScopedLock sl (outputLock);
-    return midiOutput != nullptr && midiService.isOutputPresent (openOutputDeviceInfo);
+    return midiOutput != nullptr && !midiOutput->hasGone();
+}
+
+bool MidiPorts::HoldOutput()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    const juce::ScopedLock sl (outputLock);
+    outputHeld = midiOutput != nullptr;
+    return outputHeld;
+}
+
+void MidiPorts::ReleaseOutput()
+{
+    const juce::ScopedLock sl (outputLock);
+    outputHeld = false;
+}
+
+bool MidiPorts::isOutputHeld() const
+{
+    const juce::ScopedLock sl (outputLock);
+    return outputHeld;
 }
 
 int MidiPorts::Rx (void* buffer, unsigned long length)
@@ -166,33 +191,85 @@ void MidiPorts::setInputDevice (int id)
     openInputDevice (id);
 }
 
-void MidiPorts::openOutputDevice (int id)
+bool MidiPorts::isListed (int id) const
+{
+    return id >= 1 && id <= outputPorts.size();
+}
+
+bool MidiPorts::mayChangeOutputTo (int id) const
+{
+    // An upload sends to the port it started with until it has ended. Only the very port it
+    // holds may be chosen meanwhile (a selector's late notification of the choice that
+    // opened it), and that changes nothing.
+    return !outputHeld || (midiOutput != nullptr && isListed (id) &&
+                           outputPorts[id - 1] == openOutputPort);
+}
+
+void MidiPorts::closeOutput()
+{
+    midiOutput = nullptr;
+    openOutputPort = {};
+}
+
+bool MidiPorts::openOutputDevice (int id)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
     const juce::ScopedLock sl (outputLock);
 
-    delete midiOutput;
-    midiOutput = nullptr;
+    if (!mayChangeOutputTo (id))
+        return false;
+
+    // The port of that very listing is open already: closing and opening it again would only
+    // cost the device an open and a close.
+    if (midiOutput != nullptr && isListed (id) &&
+        outputPorts[id - 1] == openOutputPort)
+        return true;
+
+    closeOutput();
     outputProblem.clear();
-    goneDevice = {};
+    gonePort = {};
+    listedWhenGone.clear();
 
-    if (juce::isPositiveAndNotGreaterThan (id, outputDevices.size()))
+    if (isListed (id))
     {
-        openOutputDeviceInfo = outputDevices[id - 1];
+        const auto& port = outputPorts.getReference (id - 1);
         juce::String whyNot;
-        midiOutput = midiService.openOutput (openOutputDeviceInfo, whyNot).release();
+        midiOutput = midiService.openPort (port, whyNot);
 
-        if (midiOutput == nullptr)
-            outputProblem = "The MIDI port " + openOutputDeviceInfo.name.quoted() + " " +
+        if (midiOutput != nullptr)
+            openOutputPort = port;
+        else
+            outputProblem = "The MIDI port " + describePort (port) + " " +
                             (whyNot.isNotEmpty() ? whyNot : juce::String ("could not be opened"));
     }
+
+    return true;
 }
 
-juce::MidiDeviceInfo MidiPorts::getOpenOutputDevice() const
+bool MidiPorts::openListedPort (const ListedPort& port)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    readOutputsAgain();
+    const auto id = idOf (port);
+
+    if (id == 0)
+    {
+        if (!setOutputDisconnected())
+            return false;
+
+        outputProblem = "The MIDI port " + describePort (port) + " " + MidiService::notConnected;
+        return false;
+    }
+
+    return openOutputDevice (id) && midiOutput != nullptr;
+}
+
+ListedPort MidiPorts::getOpenOutputPort() const
 {
     const juce::ScopedLock sl (outputLock);
-    return midiOutput != nullptr ? openOutputDeviceInfo : juce::MidiDeviceInfo();
+    return midiOutput != nullptr ? openOutputPort : ListedPort();
 }
 
 juce::String MidiPorts::getOutputProblem() const
@@ -208,7 +285,7 @@ void MidiPorts::openInputDevice (int id)
 
     delete midiInput.exchange (nullptr);
 
-    if (juce::isPositiveAndNotGreaterThan (id, inputDevices.size()))
+    if (id >= 1 && id <= inputDevices.size())
     {
         if (auto input = midiService.openInput (inputDevices[id - 1], this))
         {
@@ -218,15 +295,20 @@ void MidiPorts::openInputDevice (int id)
     }
 }
 
-void MidiPorts::setOutputDisconnected()
+bool MidiPorts::setOutputDisconnected()
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
     const juce::ScopedLock sl (outputLock);
-    delete midiOutput;
-    midiOutput = nullptr;
+
+    if (outputHeld)
+        return false;
+
+    closeOutput();
     outputProblem.clear();
-    goneDevice = {};
+    gonePort = {};
+    listedWhenGone.clear();
+    return true;
 }
 
 bool MidiPorts::closeOutputIfGone()
@@ -235,13 +317,13 @@ bool MidiPorts::closeOutputIfGone()
 
     const juce::ScopedLock sl (outputLock);
 
-    if (midiOutput == nullptr || midiService.isOutputPresent (openOutputDeviceInfo))
+    if (midiOutput == nullptr || midiService.isPortPresent (openOutputPort))
         return false;
 
-    delete midiOutput;
-    midiOutput = nullptr;
-    goneDevice = openOutputDeviceInfo;
-    outputProblem = "The MIDI port " + goneDevice.name.quoted() + " went away: connect it again, or pick another port";
+    gonePort = openOutputPort;
+    listedWhenGone = outputPorts;
+    closeOutput();
+    outputProblem = "The MIDI port " + describePort (gonePort) + " went away: connect it again, or pick another port";
     return true;
 }
 
@@ -249,13 +331,13 @@ bool MidiPorts::readOutputsAgain()
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    auto devices = midiService.getOutputDevices();
+    auto ports = midiService.listOutputs();
 
-    if (devices == outputDevices)
+    if (ports == outputPorts)
         return false;
 
-    outputDevices = std::move (devices);
-    outputDeviceNames = namesOf (outputDevices);
+    outputPorts = std::move (ports);
+    outputDeviceNames = namesOf (outputPorts);
     return true;
 }
 
@@ -263,13 +345,39 @@ bool MidiPorts::reopenIfBack()
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    const auto at = outputDeviceNames.indexOf (goneDevice.name);
-
-    // None, or two ports of that name: which is the pedal is not known, so none is chosen.
-    if (goneDevice.name.isEmpty() || at < 0 || outputDeviceNames.indexOf (goneDevice.name, false, at + 1) >= 0)
+    if (gonePort.device.name.isEmpty() || isOutputHeld())
         return false;
 
-    openOutputDevice (at + 1);
+    // That very unit, where the system knows which it is; else a port of its name that was not
+    // listed beside it when it went (the list last read). A twin that was there all along is
+    // never the pedal back; without a USB identity, one plugged in while the list was not
+    // followed (during an upload) cannot be told from the pedal.
+    const auto isThePedal = [this] (const ListedPort& port)
+    {
+        if (port.device.name != gonePort.device.name)
+            return false;
+
+        return gonePort.usb.isKnown() ? port.usb.isSameUnit (gonePort.usb) : !listedWhenGone.contains (port);
+    };
+
+    int back = 0;
+
+    for (int id = 1; id <= outputPorts.size(); ++id)
+    {
+        if (!isThePedal (outputPorts.getReference (id - 1)))
+            continue;
+
+        // Two that could be it: which is the pedal is not known, so none is chosen.
+        if (back != 0)
+            return false;
+
+        back = id;
+    }
+
+    if (back == 0)
+        return false;
+
+    openOutputDevice (back);
     return true;
 }
 

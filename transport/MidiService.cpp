@@ -25,6 +25,35 @@ std::unique_ptr<MidiService::PortChangeAnnouncements> MidiService::announcePortC
     return nullptr;
 }
 
+UsbIdentity MidiService::usbIdentityOf (const juce::MidiDeviceInfo&)
+{
+    return {};
+}
+
+PortList MidiService::listOutputs()
+{
+    PortList ports;
+
+    for (const auto& device : getOutputDevices())
+        ports.add ({ device, usbIdentityOf (device) });
+
+    return ports;
+}
+
+std::unique_ptr<MidiOutputPort> MidiService::openPort (const ListedPort& port, juce::String& whyNot)
+{
+    auto opened = openOutput (port.device, whyNot);
+
+    // A card numbered again gives the same identifier to whichever unit came last.
+    if (opened != nullptr && usbIdentityOf (port.device) != port.usb)
+    {
+        whyNot = notConnected;
+        return nullptr;
+    }
+
+    return opened;
+}
+
 juce::StringArray MidiService::getOutputNames()
 {
     juce::StringArray names;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/UsbIdentity.h"
+
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <functional>
 #include <memory>
@@ -16,6 +18,11 @@ public:
         that needs a copy makes it and says so when it cannot. A failure says what went
         wrong; the device may then have had part of the message. */
     virtual juce::Result sendMessageNow (const juce::uint8* bytes, int size) = 0;
+
+    /** Whether the device this port was opened for has gone (unplugged, switched off), asked
+        of this port alone: never by listing the system's ports, as the upload thread asks
+        before every message. Sending thread. */
+    virtual bool hasGone() = 0;
 };
 
 /** An open MIDI input port; it delivers complete messages to its callback, on a thread of
@@ -51,8 +58,20 @@ public:
     virtual std::unique_ptr<MidiInputPort> openInput (const juce::MidiDeviceInfo& device,
                                                       juce::MidiInputCallback* callback) = 0;
 
-    /** Whether this output device is still there. Any thread; it asks the service afresh. */
-    bool isOutputPresent (const juce::MidiDeviceInfo& device) { return getOutputDevices().contains (device); }
+    /** The USB unit behind this output device, as the system says it now; an identity that is
+        not known where it cannot say (a software port, a card that is not USB). Any thread. */
+    virtual UsbIdentity usbIdentityOf (const juce::MidiDeviceInfo& device);
+
+    /** The output ports as the system lists them now, each with its unit. Any thread. */
+    PortList listOutputs();
+
+    /** The port of this listed port: the same device and the same unit, checked once it is
+        open, so that another unit that took the device's place meanwhile gets nothing; null,
+        with whyNot, as openOutput gives it. */
+    std::unique_ptr<MidiOutputPort> openPort (const ListedPort& port, juce::String& whyNot);
+
+    /** Whether this port is still listed, unit and all. Any thread; it lists the ports afresh. */
+    bool isPortPresent (const ListedPort& port) { return listOutputs().contains (port); }
 
     juce::StringArray getOutputNames();
 

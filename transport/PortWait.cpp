@@ -1,6 +1,5 @@
 #include "PortWait.h"
 #include "MidiService.h"
-#include "core/OutputPortChoice.h"
 
 PortWait::~PortWait()
 {
@@ -8,9 +7,9 @@ PortWait::~PortWait()
     watch = nullptr;
 }
 
-bool PortWait::portsThere (const CommandLineOptions& options)
+OutputPortsChoice PortWait::choiceNow (const CommandLineOptions& options)
 {
-    return chooseOutputPorts (options, MidiService::instance().getOutputNames()).problems.isEmpty();
+    return chooseOutputPorts (options, MidiService::instance().listOutputs());
 }
 
 juce::String PortWait::whatItWaitsFor (const CommandLineOptions& options)
@@ -23,6 +22,12 @@ juce::String PortWait::whatItWaitsFor (const CommandLineOptions& options)
     for (const auto& id : options.outputIdsAsTyped)
         ports.add ("port " + id);
 
+    for (const auto& serial : options.serials)
+        ports.add ("the port of serial number " + serial);
+
+    for (const auto& socket : options.usbSockets)
+        ports.add ("the port of USB socket " + socket);
+
     for (const auto& text : options.outputAllTexts)
         ports.add ("a port whose name contains " + text.quoted());
 
@@ -32,7 +37,7 @@ juce::String PortWait::whatItWaitsFor (const CommandLineOptions& options)
     return ports.joinIntoString (" and ");
 }
 
-void PortWait::start (const CommandLineOptions& options, std::function<void (bool)> onEnd)
+void PortWait::start (const CommandLineOptions& options, std::function<void (const OutputPortsChoice&)> onEnd)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
@@ -42,8 +47,13 @@ void PortWait::start (const CommandLineOptions& options, std::function<void (boo
     watch = std::make_unique<PortChangeWatch> (lookInterval,
                                                [this]
                                                {
-                                                   if (isWaiting() && portsThere (waitingFor))
-                                                       end (true);
+                                                   if (!isWaiting())
+                                                       return;
+
+                                                   const auto choice = choiceNow (waitingFor);
+
+                                                   if (!mayMend (choice))
+                                                       end (choice);
                                                });
 }
 
@@ -58,10 +68,10 @@ void PortWait::stop()
 
 void PortWait::timerCallback()
 {
-    end (portsThere (waitingFor));
+    end (choiceNow (waitingFor));
 }
 
-void PortWait::end (bool portsCame)
+void PortWait::end (const OutputPortsChoice& choice)
 {
     // The watch stays until the next start or stop: this may be its own call.
     stopTimer();
@@ -69,5 +79,5 @@ void PortWait::end (bool portsCame)
     whenEnded = nullptr;
 
     if (onEnd != nullptr)
-        onEnd (portsCame);
+        onEnd (choice);
 }

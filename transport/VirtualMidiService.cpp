@@ -7,6 +7,7 @@
 struct VirtualMidiService::Output
 {
     juce::MidiDeviceInfo device; // changes as it is plugged in again: under the service's lock and this one's
+    UsbIdentity usb; // under the service's lock and this one's
     int number = 0;
     juce::File captureFile;
 
@@ -65,6 +66,13 @@ public:
         return service.send (output, openedFor, bytes, size);
     }
 
+    bool hasGone() override
+    {
+        service.readUnplugFile();
+        const std::lock_guard<std::mutex> guard (output.lock);
+        return output.unplugged || output.device.identifier != openedFor;
+    }
+
 private:
     VirtualMidiService& service;
     Output& output;
@@ -80,7 +88,8 @@ public:
 };
 
 //==============================================================================
-VirtualMidiService::VirtualMidiService (int numOutputs, int numInputs, juce::File folder, juce::File unplug)
+VirtualMidiService::VirtualMidiService (int numOutputs, int numInputs, juce::File folder, juce::File unplug,
+                                        juce::File ports)
     : captureFolder (std::move (folder)),
       unplugFile (std::move (unplug))
 {
@@ -89,6 +98,42 @@ VirtualMidiService::VirtualMidiService (int numOutputs, int numInputs, juce::Fil
 
     for (int k = 1; k <= numInputs; ++k)
         inputs.add ({ "Virtual In " + juce::String (k), "virtual-in-" + juce::String (k) });
+
+    if (ports != juce::File())
+        readPortsFile (ports);
+}
+
+void VirtualMidiService::readPortsFile (const juce::File& file)
+{
+    const auto field = [] (const juce::StringArray& fields, int index)
+    { return fields[index].trim() == "-" ? juce::String() : fields[index].trim(); };
+
+    juce::StringArray lines;
+    lines.addLines (file.loadFileAsString());
+
+    for (const auto& line : lines)
+    {
+        const auto fields = juce::StringArray::fromTokens (line, "\t", "");
+        const auto number = fields[0].trim().getIntValue();
+
+        if (line.trim().isEmpty())
+            continue;
+
+        if (number < 1 || number > (int) outputs.size() || field (fields, 1).isEmpty())
+        {
+            std::fprintf (stderr, "BRELLOMAT_VIRTUAL_PORTS: \"%s\" describes no virtual output port: ignored\n",
+                          line.toRawUTF8());
+            continue;
+        }
+
+        UsbIdentity usb;
+        usb.serialNumber = field (fields, 2);
+        usb.socket = field (fields, 3);
+        const auto ids = field (fields, 4);
+        usb.vendorId = ids.upToFirstOccurrenceOf (":", false, false).getHexValue32();
+        usb.productId = ids.fromFirstOccurrenceOf (":", false, false).getHexValue32();
+        describeOutput (number - 1, field (fields, 1), usb);
+    }
 }
 
 VirtualMidiService::Output& VirtualMidiService::makeOutput()
@@ -143,6 +188,16 @@ std::unique_ptr<VirtualMidiService> VirtualMidiService::fromEnvironment()
     if (const auto* file = std::getenv ("BRELLOMAT_VIRTUAL_UNPLUG"); file != nullptr && *file != 0)
         unplug = juce::File::getCurrentWorkingDirectory().getChildFile (file);
 
+    juce::File ports;
+
+    if (const auto* file = std::getenv ("BRELLOMAT_VIRTUAL_PORTS"); file != nullptr && *file != 0)
+    {
+        ports = juce::File::getCurrentWorkingDirectory().getChildFile (file);
+
+        if (!ports.existsAsFile())
+            std::fprintf (stderr, "BRELLOMAT_VIRTUAL_PORTS: %s is not a file: the ports keep their names\n", file);
+    }
+
     if (const auto* dir = std::getenv ("BRELLOMAT_CAPTURE_DIR"); dir != nullptr && *dir != 0)
     {
         folder = juce::File::getCurrentWorkingDirectory().getChildFile (dir);
@@ -151,7 +206,7 @@ std::unique_ptr<VirtualMidiService> VirtualMidiService::fromEnvironment()
             std::fprintf (stderr, "BRELLOMAT_CAPTURE_DIR: cannot create %s\n", dir);
     }
 
-    return std::make_unique<VirtualMidiService> (numOutputs, numInputs, folder, unplug);
+    return std::make_unique<VirtualMidiService> (numOutputs, numInputs, folder, unplug, ports);
 }
 
 juce::Array<juce::MidiDeviceInfo> VirtualMidiService::getOutputDevices()
@@ -194,6 +249,21 @@ std::unique_ptr<MidiOutputPort> VirtualMidiService::openOutput (const juce::Midi
     return nullptr;
 }
 
+UsbIdentity VirtualMidiService::usbIdentityOf (const juce::MidiDeviceInfo& device)
+{
+    const std::lock_guard<std::mutex> guard (lock);
+
+    for (auto& output : outputs)
+    {
+        const std::lock_guard<std::mutex> outputGuard (output->lock);
+
+        if (output->device == device)
+            return output->usb;
+    }
+
+    return {};
+}
+
 std::unique_ptr<MidiInputPort> VirtualMidiService::openInput (const juce::MidiDeviceInfo& device,
                                                               juce::MidiInputCallback* callback)
 {
@@ -230,13 +300,27 @@ void VirtualMidiService::unplugOutput (int outputIndex)
     output.unplugged = true;
 }
 
-int VirtualMidiService::addOutput (int position)
+int VirtualMidiService::addOutput (int position, const juce::String& name, const UsbIdentity& usb)
 {
     const std::lock_guard<std::mutex> guard (lock);
     auto& output = makeOutput();
+
+    if (name.isNotEmpty())
+        output.device.name = name;
+
+    output.usb = usb;
     const auto at = (size_t) juce::jlimit (0, (int) listOrder.size(), position);
     listOrder.insert (listOrder.begin() + (std::ptrdiff_t) at, &output);
     return output.number - 1;
+}
+
+void VirtualMidiService::describeOutput (int outputIndex, const juce::String& name, const UsbIdentity& usb)
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    auto& output = *outputs.at ((size_t) outputIndex);
+    const std::lock_guard<std::mutex> outputGuard (output.lock);
+    output.device.name = name;
+    output.usb = usb;
 }
 
 void VirtualMidiService::plugBackIn (int outputIndex)

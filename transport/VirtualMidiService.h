@@ -20,16 +20,23 @@
     plugs its port back in, at its place in the list and under its name, as a new device
     with an identifier of its own ("virtual-out-K-2" the second time), as a USB device comes
     back: a port opened before stays dead. A port listed from the start is one plugged in
-    later. All members are safe to call from any thread.
+    later.
+
+    Given a ports file (BRELLOMAT_VIRTUAL_PORTS), the output ports it describes take its names
+    and USB identities, one line a port: <K> TAB <name>, then optionally TAB <serial number>
+    TAB <USB socket> TAB <vendor id>:<product id> (hex), "-" for a field left empty. So two
+    ports can be twins: one name, two serial numbers. A port plugged in again is the same
+    unit. All members are safe to call from any thread.
 */
 class VirtualMidiService : public MidiService
 {
 public:
-    VirtualMidiService (int numOutputs, int numInputs, juce::File captureFolder = {}, juce::File unplugFile = {});
+    VirtualMidiService (int numOutputs, int numInputs, juce::File captureFolder = {}, juce::File unplugFile = {},
+                        juce::File portsFile = {});
     ~VirtualMidiService() override;
 
-    /** The service that BRELLOMAT_VIRTUAL_MIDI=N[,M], BRELLOMAT_CAPTURE_DIR and
-        BRELLOMAT_VIRTUAL_UNPLUG ask for, or
+    /** The service that BRELLOMAT_VIRTUAL_MIDI=N[,M], BRELLOMAT_CAPTURE_DIR,
+        BRELLOMAT_VIRTUAL_UNPLUG and BRELLOMAT_VIRTUAL_PORTS ask for, or
         null when the variable is not set. A malformed value is reported on stderr and gives
         a service without ports, so that no real port is touched by mistake. */
     static std::unique_ptr<VirtualMidiService> fromEnvironment();
@@ -39,6 +46,7 @@ public:
     std::unique_ptr<MidiOutputPort> openOutput (const juce::MidiDeviceInfo& device, juce::String& whyNot) override;
     std::unique_ptr<MidiInputPort> openInput (const juce::MidiDeviceInfo& device,
                                               juce::MidiInputCallback* callback) override;
+    UsbIdentity usbIdentityOf (const juce::MidiDeviceInfo& device) override;
 
     /** The steady clock in microseconds, as the capture lines give it. */
     static juce::int64 nowMicroseconds();
@@ -55,9 +63,12 @@ protected:
     /** The unplugged output port at this index comes back, as a new device of its name. */
     void plugBackIn (int outputIndex);
 
-    /** A new output port "Virtual Out K" appears at this position of the list (0: first);
-        returns its index, K - 1. */
-    int addOutput (int position);
+    /** A new output port appears at this position of the list (0: first), named "Virtual
+        Out K" unless a name is given, with this unit; returns its index, K - 1. */
+    int addOutput (int position, const juce::String& name = {}, const UsbIdentity& usb = {});
+
+    /** The output port at this index takes this name and unit, as the ports file gives them. */
+    void describeOutput (int outputIndex, const juce::String& name, const UsbIdentity& usb);
 
     /** Sending thread, with the output's lock held: the output at this index takes a message
         stamped with these microseconds (its capture line's), its device being there: the
@@ -74,6 +85,7 @@ private:
     Output& makeOutput();
     Output& outputAt (int outputIndex) const;
     void readUnplugFile();
+    void readPortsFile (const juce::File& file);
 
     juce::Array<juce::MidiDeviceInfo> inputs;
     juce::File captureFolder;

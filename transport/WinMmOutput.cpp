@@ -105,6 +105,13 @@ public:
     // message's buffer is reset.
     ~WinMmOutputPort() override { closeOutput (handle, done); }
 
+    // A device that has gone no longer answers for its open output.
+    bool hasGone() override
+    {
+        MIDIOUTCAPSW caps {};
+        return midiOutGetDevCapsW ((UINT_PTR) handle, &caps, sizeof (caps)) != MMSYSERR_NOERROR;
+    }
+
     juce::Result sendMessageNow (const juce::uint8* bytes, int size) override
     {
         if (bufferKeptByDriver)

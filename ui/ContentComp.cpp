@@ -24,6 +24,11 @@ ContentComp::ContentComp (const CommandLineOptions& options)
 
     autoupdate = options.autoupdate;
 
+    // The pedal of an unattended start is the one listed as the line is read: an alert below
+    // (an image that cannot be read) waits for the user, and ports may come and go meanwhile.
+    if (autoupdate)
+        unattendedChoice = chooseOutputPorts (options, midiInterface->getOutputPorts());
+
     auto image = chooseImage (options);
     firmware = std::move (image.image);
     fileNotUsed = image.fileNotUsed;
@@ -98,25 +103,28 @@ void ContentComp::startUnattended (const CommandLineOptions& options)
     if (juce::MessageManager::getInstance()->hasStopMessageBeenSent())
         return;
 
-    if (!options.waitOption || PortWait::portsThere (options))
+    // A wait only for ports that may yet come: an ambiguous name is refused at once.
+    if (!options.waitOption || !PortWait::mayMend (unattendedChoice))
     {
-        startWithChosenPort (options);
+        startWithChosenPort (unattendedChoice);
         return;
     }
 
-    // Said in the record when the window closes before the ports come.
+    // Said in the record when the window closes before the ports come. Meanwhile the choice
+    // is the wait's: the selector and the update button stay off until it ends.
     startProblem = "the window was closed while it waited for " + PortWait::whatItWaitsFor (options);
-    portWait.start (options, [this, options] (bool) { startWithChosenPort (options); });
+    portWait.start (options, [this] (const OutputPortsChoice& choice) { startWithChosenPort (choice); });
+    midiInterface->setEnabled (false);
+    applyConnectionRule (true);
     showStatus();
 }
 
-void ContentComp::startWithChosenPort (const CommandLineOptions& options)
+void ContentComp::startWithChosenPort (const OutputPortsChoice& choice)
 {
-    // After a wait the ports are read again; when they did not come, the choice says what is
-    // missing, as it does without a wait.
+    // When the ports did not come, the choice says what is missing, as it does without a wait.
     startProblem.clear();
-    midiInterface->followOutputs();
-    openChosenPort (options);
+    midiInterface->setEnabled (true);
+    openChosenPort (choice);
     buttonClicked (updateButton.get());
 }
 
@@ -145,16 +153,20 @@ juce::String ContentComp::whyNotStartUnattended (const CommandLineOptions& optio
     return {};
 }
 
-void ContentComp::openChosenPort (const CommandLineOptions& options)
+void ContentComp::openChosenPort (const OutputPortsChoice& choice)
 {
-    // The choice of the update without a window, for the one pedal a window updates.
-    const auto choice = chooseOutputPorts (options, midiInterface->getOutputNames());
-    midiInterface->setOutputDevice (choice.onePedalId);
-
+    // The choice of the update without a window, for the one pedal a window updates: the very
+    // port it found, or none (never whatever has the same place in the list now).
     if (choice.problems.isEmpty())
     {
-        uploadPortId = choice.onePedalId;
-        uploadPort = midiInterface->getOutputDevices()[choice.onePedalId - 1];
+        const auto& pedal = choice.pedals.getReference (0);
+        uploadPortId = pedal.id;
+        uploadPort = pedal.port;
+        midiInterface->openListedPort (pedal.port);
+    }
+    else
+    {
+        midiInterface->setOutputDevice (midiInterface->getOutputNames().size() + 1);
     }
 
     const auto whyNotOpen = !choice.problems.isEmpty() ? choice.problems[0] : midiInterface->getOutputProblem();
@@ -193,7 +205,8 @@ bool ContentComp::LoadFirmwareFromFile (juce::String fileName)
 
 void ContentComp::applyConnectionRule (bool colourFirst)
 {
-    const bool connected = midiInterface->IsConnected();
+    // While --wait waits, the update is the wait's to start.
+    const bool connected = midiInterface->IsConnected() && !portWait.isWaiting();
     const auto colour = (connected ? juce::Colours::green : juce::Colours::red).brighter (0.99f);
 
     if (colourFirst)
@@ -227,7 +240,7 @@ void ContentComp::lookAtThePorts (bool uploadJustEnded)
     // The pedal back under its name (plugged in again, in update mode) is chosen again; the
     // user presses update. The change message brings the button and the status along.
     if (midiInterface->followOutputs() == MidiInterfaceClass::PortsFollowed::pedalBack)
-        portBack = midiInterface->getOpenOutputDevice();
+        portBack = midiInterface->getOpenOutputPort();
 }
 
 void ContentComp::showStatus()
@@ -239,12 +252,13 @@ void ContentComp::showStatus()
 
     if (portWait.isWaiting())
         progressLabel->setText ("Waiting up to " + juce::String (portWait.getSeconds()) + " s for " +
-                                    portWait.getWhatItWaitsFor(),
+                                    portWait.getWhatItWaitsFor() + ": the update starts by itself when it comes",
                                 juce::dontSendNotification);
     else if (problem.isNotEmpty())
         progressLabel->setText (portLostByUpload ? "Update failed. " + problem : problem, juce::dontSendNotification);
-    else if (portBack.name.isNotEmpty() && portBack == midiInterface->getOpenOutputDevice())
-        progressLabel->setText ("The MIDI port " + portBack.name.quoted() + " is back: press update", juce::dontSendNotification);
+    else if (portBack.device.name.isNotEmpty() && portBack == midiInterface->getOpenOutputPort())
+        progressLabel->setText ("The MIDI port " + describePort (portBack) + " is back: press update",
+                                juce::dontSendNotification);
     else
         progressLabel->setText (("Update progress: " + upload).trimEnd(), juce::dontSendNotification);
 }
@@ -281,7 +295,11 @@ void ContentComp::buttonClicked (juce::Button* button)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    if (button == updateButton.get())
+    if (button == updateButton.get() && portWait.isWaiting())
+    {
+        showStatus(); // it says that the update starts by itself
+    }
+    else if (button == updateButton.get())
     {
         // A port that went away since the last look is said as such, not tried.
         if (!uploadUnderWay() && midiInterface->closeOutputIfGone())
@@ -295,9 +313,9 @@ void ContentComp::buttonClicked (juce::Button* button)
             progress = 0.0;
             uploadStatusShown = true;
             progressBar->valueChanged();
-            uploadPort = midiInterface->getOpenOutputDevice();
+            uploadPort = midiInterface->getOpenOutputPort();
             portBack = {};
-            uploadPortId = midiInterface->getOutputDevices().indexOf (uploadPort) + 1;
+            uploadPortId = midiInterface->idOf (uploadPort);
             protocol->Upload();
             updateButton->setEnabled (false);
         }
@@ -324,7 +342,7 @@ void ContentComp::changeListenerCallback (juce::ChangeBroadcaster* source)
             portLostByUpload = protocol->hasFailed() && uploadStatusShown;
 
         // An update that failed was about its own port: another choice takes it out of view.
-        if (protocol->hasFailed() && midiInterface->getOpenOutputDevice() != uploadPort)
+        if (protocol->hasFailed() && midiInterface->getOpenOutputPort() != uploadPort)
             uploadStatusShown = false;
 
         // Deliberately a flip, not an enable: between the start and the end of an upload the upload
@@ -333,6 +351,9 @@ void ContentComp::changeListenerCallback (juce::ChangeBroadcaster* source)
             midiInterface->setEnabled (true);
         else
             midiInterface->setEnabled (!midiInterface->isEnabled());
+
+        if (portWait.isWaiting())
+            midiInterface->setEnabled (false);
 
         // A full bar and "Update completed" were about the port that was open then.
         if (progress == ProtocolBaseClass::Done && !midiInterface->IsConnected())

@@ -59,7 +59,7 @@ public:
         (empty when it did), and the port of the last upload started, or before one started
         the port the command line chose, with its id in the selector (0: none). */
     const juce::String& getStartProblem() const noexcept { return startProblem; }
-    const juce::MidiDeviceInfo& getUploadPort() const noexcept { return uploadPort; }
+    const ListedPort& getUploadPort() const noexcept { return uploadPort; }
     int getUploadPortId() const noexcept { return uploadPortId; }
 
 private:
@@ -67,8 +67,8 @@ private:
     void addLabel (std::unique_ptr<juce::Label>& label, const juce::String& text);
     void startUnattended (const CommandLineOptions& options);
     juce::String whyNotStartUnattended (const CommandLineOptions& options);
-    void startWithChosenPort (const CommandLineOptions& options);
-    void openChosenPort (const CommandLineOptions& options);
+    void startWithChosenPort (const OutputPortsChoice& choice);
+    void openChosenPort (const OutputPortsChoice& choice);
 
     void applyConnectionRule (bool colourFirst);
     void showStatus();
@@ -83,7 +83,8 @@ private:
     bool fileNotUsed = false;
     bool reportRefused = false;
     juce::String startProblem;
-    juce::MidiDeviceInfo uploadPort;
+    OutputPortsChoice unattendedChoice; // --autoupdate: the pedal chosen as the command line was read
+    ListedPort uploadPort;
     int uploadPortId = 0;
 
     // Declared so that they are destroyed in this order, from the bottom up: the protocol
@@ -109,7 +110,7 @@ private:
 
     bool uploadStatusShown = true; // false once a completed update's port is no longer open, or another replaced a failed one's
     bool portLostByUpload = false; // the port that went away cut the last update short
-    juce::MidiDeviceInfo portBack; // the port that went away and came back, chosen again, until an upload starts
+    ListedPort portBack; // the port that went away and came back, chosen again, until an upload starts
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ContentComp)
 };

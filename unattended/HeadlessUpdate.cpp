@@ -12,6 +12,41 @@
 
 #include <algorithm>
 
+namespace
+{
+/** "whose port's name contains "Plinx"", "whose port is named "Plinx MIDI 1" (or is the only
+    one with it in its name)", "of serial number 0002", "in USB socket 1-4", joined with "or". */
+juce::String stationPedals (const CommandLineOptions& options)
+{
+    const auto quotedList = [] (const juce::StringArray& texts, bool quote)
+    {
+        juce::StringArray list;
+
+        for (const auto& text : texts)
+            list.add (quote ? text.quoted() : text);
+
+        return list.joinIntoString (" or ");
+    };
+
+    juce::StringArray ways;
+
+    if (!options.outputAllTexts.isEmpty())
+        ways.add ("whose port's name contains " + quotedList (options.outputAllTexts, true));
+
+    if (!options.outputNames.isEmpty())
+        ways.add ("whose port is named " + quotedList (options.outputNames, true) +
+                  " (or is the only one with it in its name)");
+
+    if (!options.serials.isEmpty())
+        ways.add ("of serial number " + quotedList (options.serials, false));
+
+    if (!options.usbSockets.isEmpty())
+        ways.add ("in USB socket " + quotedList (options.usbSockets, false));
+
+    return ways.joinIntoString (" or ");
+}
+} // namespace
+
 HeadlessUpdate::HeadlessUpdate (const CommandLineOptions& commandLineOptions, std::FILE* reportTo,
                                 bool reportOnTerminal, size_t reportWaitingLimit)
     : reportFile (reportTo),
@@ -64,13 +99,19 @@ bool HeadlessUpdate::start()
     if (options.watch)
         return startStation();
 
-    if (options.waitOption && !PortWait::portsThere (options))
+    // The pedals are chosen once, from the ports there are now or, for a wait, from those
+    // there are as it ends: each upload opens the very port chosen for it. Only ports that
+    // may yet come are waited for: an ambiguous name is refused at once.
+    transport.readOutputsAgain();
+    const auto choice = chooseOutputPorts (options, transport.getOutputPorts());
+
+    if (options.waitOption && PortWait::mayMend (choice))
     {
         waitForPorts();
         return true;
     }
 
-    return startPedals();
+    return startPedals (choice);
 }
 
 void HeadlessUpdate::waitForPorts()
@@ -78,31 +119,21 @@ void HeadlessUpdate::waitForPorts()
     writeLine ("waiting up to " + juce::String (options.waitSeconds) + " s for " + PortWait::whatItWaitsFor (options));
 
     portWait.start (options,
-                    [this] (bool portsCame)
+                    [this] (const OutputPortsChoice& choice)
                     {
-                        // The pedals are chosen from the ports there are now; when the ports
-                        // did not come, the choice says what is missing.
-                        transport.readOutputsAgain();
-
-                        if (!portsCame)
+                        // When the ports did not come, the choice says what is missing.
+                        if (PortWait::mayMend (choice))
                             error ("waited " + juce::String (options.waitSeconds) + " s for " +
                                    PortWait::whatItWaitsFor (options) + ": not there in time");
 
-                        if (!startPedals())
+                        if (!startPedals (choice))
                             requestApplicationQuit();
                     });
 }
 
 bool HeadlessUpdate::startStation()
 {
-    juce::StringArray texts (options.outputAllTexts);
-    texts.addArray (options.outputNames);
-
-    for (auto& text : texts)
-        text = text.quoted();
-
-    writeLine ("station: each pedal whose port's name contains " + texts.joinIntoString (" or ") +
-               " is updated with " + firmware->getTitle().trim() +
+    writeLine ("station: each pedal " + stationPedals (options) + " is updated with " + firmware->getTitle().trim() +
                " as it comes, once each time it is plugged in; a stop signal (Ctrl+C) ends the station");
     started = true;
     portWatch = std::make_unique<PortChangeWatch> (PortWait::lookInterval, [this] { lookForPedals(); });
@@ -144,18 +175,27 @@ bool HeadlessUpdate::anyPedalRunning() const
 void HeadlessUpdate::startPedalsThatCame()
 {
     transport.readOutputsAgain();
-    juce::Array<juce::MidiDeviceInfo> watched;
+    const auto& ports = transport.getOutputPorts();
+    const auto choice = watchedPorts (options, ports);
+    PortList watched;
 
-    for (const auto id : watchedPorts (options, transport.getOutputNames()))
+    // A name that fits several ports names none of them: said once each time that changes.
+    if (choice.ambiguous != ambiguousNames)
+        for (const auto& ambiguity : choice.ambiguous)
+            writeLine ("not updated: " + ambiguity + "; give the whole name, --serial or --usb-port");
+
+    ambiguousNames = choice.ambiguous;
+
+    for (const auto id : choice.ids)
     {
-        const auto device = transport.getOutputDevices()[id - 1];
-        watched.add (device);
+        const auto& port = ports.getReference (id - 1);
+        watched.add (port);
 
-        // Once per plug-in: a port that stayed is the pedal already updated.
-        if (portsThere.contains (device))
+        // Once per plug-in: a port that stayed, unit and all, is the pedal already updated.
+        if (portsThere.contains (port))
             continue;
 
-        auto& pedal = *pedals.emplace_back (std::make_unique<PedalUpload> (id, device, *firmware));
+        auto& pedal = *pedals.emplace_back (std::make_unique<PedalUpload> (id, port, *firmware));
 
         if (pedal.open())
         {
@@ -169,10 +209,10 @@ void HeadlessUpdate::startPedalsThatCame()
     }
 
     // The operator sees that a pedal's port has gone and the next may come.
-    for (const auto& device : portsThere)
-        if (!watched.contains (device))
+    for (const auto& port : portsThere)
+        if (!watched.contains (port))
             for (auto pedal = pedals.rbegin(); pedal != pedals.rend(); ++pedal)
-                if ((*pedal)->device == device)
+                if ((*pedal)->port == port)
                 {
                     writeLine ((*pedal)->label + ": unplugged");
                     break;
@@ -211,9 +251,9 @@ void HeadlessUpdate::recordEndedPedals()
     }
 }
 
-bool HeadlessUpdate::startPedals()
+bool HeadlessUpdate::startPedals (const OutputPortsChoice& choice)
 {
-    if (!choosePedals())
+    if (!choosePedals (choice))
         return nothingSent();
 
     if (!(several() ? startSeveral() : startOne()))
@@ -265,10 +305,8 @@ bool HeadlessUpdate::mayStart()
     return true;
 }
 
-bool HeadlessUpdate::choosePedals()
+bool HeadlessUpdate::choosePedals (const OutputPortsChoice& choice)
 {
-    const auto choice = chooseOutputPorts (options, transport.getOutputNames());
-
     for (const auto& problem : choice.problems)
         error ("Please select an output device: " + problem);
 
@@ -278,8 +316,8 @@ bool HeadlessUpdate::choosePedals()
     for (const auto& port : choice.namedTwice)
         writeLine ("port " + port + " is named more than once: it is one pedal, updated once");
 
-    for (const auto id : choice.ids)
-        pedals.push_back (std::make_unique<PedalUpload> (id, transport.getOutputDevices()[id - 1], *firmware));
+    for (const auto& chosen : choice.pedals)
+        pedals.push_back (std::make_unique<PedalUpload> (chosen.id, chosen.port, *firmware));
 
     return true;
 }

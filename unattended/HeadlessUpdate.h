@@ -81,8 +81,8 @@ private:
     int closeStation (const std::vector<UpdateRecord::Pedal>& rows);
     static bool updatesStopped (const std::vector<UpdateRecord::Pedal>& rows);
     void waitForPorts();
-    bool startPedals();
-    bool choosePedals();
+    bool startPedals (const OutputPortsChoice& choice);
+    bool choosePedals (const OutputPortsChoice& choice);
     bool startOne();
     bool startSeveral();
     void timerCallback() override;
@@ -117,7 +117,8 @@ private:
     MidiPorts transport { true, false }; // lists the ports the pedals are chosen from
     PortWait portWait; // --wait
     std::unique_ptr<PortChangeWatch> portWatch; // the station's look at the ports as they change
-    juce::Array<juce::MidiDeviceInfo> portsThere; // the station's: its pedals' ports at the last look
+    PortList portsThere; // the station's: its pedals' ports at the last look
+    juce::StringArray ambiguousNames; // the station's: names that fitted several ports at the last look
     size_t pedalsRecorded = 0; // the station's: ended pedals in the record written last
     bool recordFailed = false; // the station's record could not be written at some point
     std::unique_ptr<FirmwareBaseClass> firmware;

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-juce::String pedalLabel (int id, const juce::String& portName)
+juce::String pedalLabel (int id, const juce::String& portName, const UsbIdentity& usb)
 {
-    return juce::String (id) + " " + portName.quoted();
+    return juce::String (id) + " " + describePort ({ { portName, {} }, usb });
 }
 
 juce::String pedalTable (const std::vector<UpdateRecord::Pedal>& pedals)
@@ -28,7 +28,7 @@ juce::String pedalTable (const std::vector<UpdateRecord::Pedal>& pedals)
     for (const auto& pedal : pedals)
     {
         const auto ran = pedal.startedAt != 0 && pedal.endedAt >= pedal.startedAt;
-        rows.push_back ({ pedalLabel (pedal.id, pedal.port), UpdateRecord::nameOf (pedal.result),
+        rows.push_back ({ pedalLabel (pedal.id, pedal.port, pedal.usb), UpdateRecord::nameOf (pedal.result),
                           juce::String (pedal.messagesSent) + "/" + juce::String (pedal.messageCount),
                           UploadReport::formatCount (pedal.bytesSent) + "/" + UploadReport::formatCount (pedal.byteCount),
                           ran ? UploadReport::formatSeconds ((juce::uint32) (pedal.endedAt - pedal.startedAt)) : "-",

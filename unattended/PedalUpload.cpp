@@ -3,10 +3,10 @@
 #include "RunRecord.h"
 #include "transport/MidiService.h"
 
-PedalUpload::PedalUpload (int deviceId, const juce::MidiDeviceInfo& chosenDevice, FirmwareBaseClass& imageToSend)
+PedalUpload::PedalUpload (int deviceId, const ListedPort& chosenPort, FirmwareBaseClass& imageToSend)
     : id (deviceId),
-      device (chosenDevice),
-      label (pedalLabel (deviceId, chosenDevice.name)),
+      port (chosenPort),
+      label (pedalLabel (deviceId, chosenPort.device.name, chosenPort.usb)),
       image (imageToSend)
 {
 }
@@ -20,19 +20,9 @@ bool PedalUpload::open()
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    // The transport lists the ports afresh: the device's place in its list may differ from
-    // the one the choice was made in, and the device may be gone.
-    const auto at = transport.getOutputDevices().indexOf (device);
-
-    if (at < 0)
-    {
-        openProblem = "The MIDI port " + device.name.quoted() + " " + MidiService::notConnected;
-        return false;
-    }
-
-    transport.setOutputDevice (at + 1);
-
-    if (!transport.IsConnected())
+    // The transport lists the ports afresh: the port's place in its list may differ from
+    // the one the choice was made in, and the port may be gone.
+    if (!transport.openListedPort (port))
     {
         openProblem = transport.getOutputProblem();
         return false;
@@ -88,7 +78,7 @@ juce::String PedalUpload::progress (juce::uint32 now, int terminalColumns)
     if (!reportBegun && tally.messageCount > 0)
     {
         reportBegun = true;
-        text << report->begin (image.getTitle(), device.name, tally);
+        text << report->begin (image.getTitle(), describePort (port), tally);
     }
 
     if (!reportBegun)
@@ -148,5 +138,5 @@ juce::String PedalUpload::closing (const juce::String& interruption) const
 
 UpdateRecord::Pedal PedalUpload::record (const juce::String& interruption, const UpdateRecord::Image& sent) const
 {
-    return pedalRecord (id, device, protocol.get(), openProblem, interruption, sent);
+    return pedalRecord (id, port, protocol.get(), openProblem, interruption, sent);
 }

@@ -15,13 +15,13 @@
 class PedalUpload
 {
 public:
-    /** id: the device's id in the listing the choice was made from. */
-    PedalUpload (int id, const juce::MidiDeviceInfo& device, FirmwareBaseClass& image);
+    /** id: the port's id in the listing the choice was made from. */
+    PedalUpload (int id, const ListedPort& port, FirmwareBaseClass& image);
     ~PedalUpload();
 
-    /** Opens the pedal's port: the very device it was chosen for, found in its transport's
-        own list of ports, so that a device plugged in or out since the choice can never take
-        its place. False, with openProblem saying why, when it is gone or does not open. */
+    /** Opens the pedal's port: the very port it was chosen for, unit and all, found in its
+        transport's own list of ports, so that a device plugged in or out since the choice can
+        never take its place. False, with openProblem saying why, when it is gone or does not open. */
     bool open();
 
     /** Starts the upload. A labelled report begins each of its lines with the pedal's label
@@ -62,7 +62,7 @@ public:
     UpdateRecord::Pedal record (const juce::String& interruption, const UpdateRecord::Image& sent) const;
 
     const int id;
-    const juce::MidiDeviceInfo device;
+    const ListedPort port;
     const juce::String label;
     juce::String openProblem; // why open() failed
     bool closed = false; // its closing line has been written

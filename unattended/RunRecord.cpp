@@ -69,14 +69,15 @@ juce::String interruptedAfter (const juce::String& interruption, const BasicSyse
                                    : interruption + " after " + howFar (tally) + ", each sent whole";
 }
 
-UpdateRecord::Pedal pedalRecord (int id, const juce::MidiDeviceInfo& device, const BasicSysexProtocolClass* protocol,
+UpdateRecord::Pedal pedalRecord (int id, const ListedPort& port, const BasicSysexProtocolClass* protocol,
                                  const juce::String& notStartedReason, const juce::String& interruption,
                                  const UpdateRecord::Image& sent)
 {
     UpdateRecord::Pedal pedal;
     pedal.id = id;
-    pedal.port = device.name;
-    pedal.identifier = device.identifier;
+    pedal.port = port.device.name;
+    pedal.identifier = port.device.identifier;
+    pedal.usb = port.usb;
 
     if (protocol == nullptr || protocol->getUploadStart() == 0)
     {

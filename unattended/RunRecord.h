@@ -21,7 +21,7 @@ juce::String writeRunRecord (UpdateRecord& record, int exitStatus, const juce::F
     (null, or never started, when its upload never began: notStartedReason says why, and the
     pedal is owed the whole image). interruption: "interrupted by SIGINT", "closed with the
     window", or "" when nothing asked the upload to stop. */
-UpdateRecord::Pedal pedalRecord (int id, const juce::MidiDeviceInfo& device, const BasicSysexProtocolClass* protocol,
+UpdateRecord::Pedal pedalRecord (int id, const ListedPort& port, const BasicSysexProtocolClass* protocol,
                                  const juce::String& notStartedReason, const juce::String& interruption,
                                  const UpdateRecord::Image& sent);
 

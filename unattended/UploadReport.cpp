@@ -68,12 +68,12 @@ juce::String UploadReport::formatCount (juce::uint32 count)
     return digits;
 }
 
-juce::String UploadReport::begin (const juce::String& imageTitle, const juce::String& portName, const Tally& t) const
+juce::String UploadReport::begin (const juce::String& imageTitle, const juce::String& portDescription, const Tally& t) const
 {
     const auto pace = fullSpeed ? juce::String ("at full speed (15 ms after each message)")
                                 : juce::String ("at the normal pace (n / 3 + 10 ms after a message of n bytes)");
 
-    const auto to = label.isEmpty() ? " to " + portName.quoted() : juce::String();
+    const auto to = label.isEmpty() ? " to " + portDescription : juce::String();
 
     return prefix + "sending " + imageTitle.trim() + to + ": " + formatCount (t.messageCount) +
            " messages, " + formatCount (t.byteCount) + " bytes " + pace + ", about " +

@@ -26,8 +26,8 @@ public:
     UploadReport (bool onTerminal, bool fullSpeed, juce::uint32 startTime, const juce::String& pedalLabel = {});
 
     /** The opening line, once the image has been checked (a tally with a message count).
-        A labelled report leaves the port's name to its label. */
-    juce::String begin (const juce::String& imageTitle, const juce::String& portName,
+        A labelled report leaves the port to its label; portDescription: "\"Plinx MIDI 1\" (serial 0002)". */
+    juce::String begin (const juce::String& imageTitle, const juce::String& portDescription,
                         const BasicSysexProtocolClass::Tally& tally) const;
 
     /** The terminal's width in columns from now on, read again before each redraw; 0 when it

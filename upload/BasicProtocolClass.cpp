@@ -35,6 +35,9 @@ void BasicProtocolClass::Upload()
     bytesLeft = (int) image->getSize();
     uploadProgress = 0.0;
     sendChangeMessage();
+
+    // The port open now is the one every pass goes to, until the thread ends.
+    transport->HoldOutput();
     startThread (Priority::low);
 }
 
@@ -88,6 +91,8 @@ void BasicProtocolClass::run()
         if (image->getSize() == 0)
             uploadProgress = 1.0; // nothing to send: idle rather than spin
     }
+
+    transport->ReleaseOutput();
 
     if (onUploadEnd)
         onUploadEnd();

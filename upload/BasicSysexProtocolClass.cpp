@@ -46,6 +46,9 @@ void BasicSysexProtocolClass::Upload()
     uploadStart = juce::Time::currentTimeMillis();
     uploadEnd = 0;
     setProgress (0.0);
+
+    // The port open now is the upload's until it ends: nothing else is chosen meanwhile.
+    transport->HoldOutput();
     startThread (Priority::normal);
 }
 
@@ -122,12 +125,18 @@ void BasicSysexProtocolClass::run()
 
     wakeOnTime();
 
-    // Whichever way the upload ends, its end is noted as the thread leaves.
+    // Whichever way the upload ends, its port is let go and its end noted as the thread leaves.
     struct NoteTheEnd
     {
+        InterfaceBaseClass& transport;
         std::atomic<juce::int64>& end;
-        ~NoteTheEnd() { end = juce::Time::currentTimeMillis(); }
-    } noteTheEnd { uploadEnd };
+
+        ~NoteTheEnd()
+        {
+            transport.ReleaseOutput();
+            end = juce::Time::currentTimeMillis();
+        }
+    } noteTheEnd { *transport, uploadEnd };
 
     const auto check = checkImage();
 
@@ -252,6 +261,8 @@ void BasicSysexProtocolClass::reportProgress (double fraction)
 
 void BasicSysexProtocolClass::complete()
 {
+    // Let go before the end is seen, so that a port chosen as soon as it is is not refused.
+    transport->ReleaseOutput();
     completed = true;
     setProgressText ("Update completed");
     dataPtr = image->getCodePtr();
@@ -264,6 +275,7 @@ void BasicSysexProtocolClass::complete()
 void BasicSysexProtocolClass::refuseImage (const juce::String& problem)
 {
     // Nothing was sent. The status says why.
+    transport->ReleaseOutput();
     failed = true;
     setProgressText ("Image not sent: " + problem);
     handBackToThePanel();
@@ -301,6 +313,7 @@ void BasicSysexProtocolClass::fail (const juce::String& why)
         uploadProgress = 0.0;
     }
 
+    transport->ReleaseOutput();
     failed = true;
     setProgressText ("Update failed: " + why);
     handBackToThePanel();

@@ -34,8 +34,13 @@ std::map<std::string, int> listedPorts (const Program& program)
         if (!line.empty() && line.back() == '\r') // the Windows program's text lines
             line.pop_back();
 
+        // "<id>\t<name>\t<what the unit is>...": the name is the second field.
         if (const auto tab = line.find ('\t'); tab != std::string::npos)
-            ports[line.substr (tab + 1)] = std::stoi (line.substr (0, tab));
+        {
+            const auto nameEnd = line.find ('\t', tab + 1);
+            ports[line.substr (tab + 1, nameEnd == std::string::npos ? std::string::npos : nameEnd - tab - 1)]
+                = std::stoi (line.substr (0, tab));
+        }
     }
 
     EXPECT_FALSE (ports.empty()) << "no ports listed:\n" << lister.standardOutput() << lister.standardError();

@@ -87,7 +87,8 @@ TEST (UnattendedUpdate, OutputIdWithoutAutoupdateSendsNothingAndKeepsRunning)
     // Port listing works while the application runs, without touching it.
     AppProcess list ({ "--list-ports" }, { { "BRELLOMAT_VIRTUAL_MIDI", "3" } });
     ASSERT_EQ (list.waitForExit (patience), std::optional<int> (0));
-    EXPECT_EQ (list.standardOutput(), "1\tVirtual Out 1\n2\tVirtual Out 2\n3\tVirtual Out 3\n");
+    EXPECT_EQ (list.standardOutput(),
+               "1\tVirtual Out 1\tno USB identity\n2\tVirtual Out 2\tno USB identity\n3\tVirtual Out 3\tno USB identity\n");
 
     // So does the version.
     AppProcess version ({ "--version" });

@@ -40,6 +40,8 @@ public:
         return port->sendMessageNow (bytes, size);
     }
 
+    bool hasGone() override { return port->hasGone(); }
+
 private:
     TestMidiService& service;
     std::unique_ptr<MidiOutputPort> port;

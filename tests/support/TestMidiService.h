@@ -52,9 +52,16 @@ public:
         name ("virtual-out-K-2"), at its place in the list; a port opened before stays dead. */
     using VirtualMidiService::plugBackIn;
 
-    /** A new output port "Virtual Out K" appears at this position of the list (0: first);
-        returns its index, K - 1. */
-    int plugInOutput (int position) { return addOutput (position); }
+    /** A new output port appears at this position of the list (0: first), named "Virtual Out
+        K" unless a name is given (a twin: another's name), with this unit; returns its index,
+        K - 1. */
+    int plugInOutput (int position, const juce::String& name = {}, const UsbIdentity& usb = {})
+    {
+        return addOutput (position, name, usb);
+    }
+
+    /** The output port at this index takes this name and unit. */
+    using VirtualMidiService::describeOutput;
 
     /** Feeds bytes to the started input ports at this index, cut into pieces of the given
         size (0: one piece), and returns once they have been delivered. */

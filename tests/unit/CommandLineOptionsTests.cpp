@@ -16,7 +16,7 @@ juce::String utf8 (const char* text)
 // it, or nothing starts; the arguments as a shell hands them over.
 TEST (CommandLineOptions, ReadsEachArgumentAsAnOptionAValueOrThePath)
 {
-    const juce::String theOptions = "; the options are --autoupdate, --outputid, --output, --output-all, --no-window, "
+    const juce::String theOptions = "; the options are --autoupdate, --outputid, --output, --output-all, --serial, --usb-port, --no-window, "
                                     "--watch, --wait, --report, --inputid, --file, --list-ports, --version, --help";
     const juce::String notAnId =
         " is not a port id: give the port's id as a plain decimal number, as --list-ports prints it";
@@ -391,7 +391,8 @@ TEST (CommandLineOptions, UsageLinesShowEveryOptionOnceInItsPlace)
     }
 
     // What goes inside --autoupdate's brackets, and which options are one of several.
-    EXPECT_EQ (forms[0], "Brellomat [--autoupdate [--outputid <id>... | --output <name>... | --output-all <text>...] "
+    EXPECT_EQ (forms[0], "Brellomat [--autoupdate [--outputid <id>... | --output <name>... | --output-all <text>... | "
+                         "--serial <serial>... | --usb-port <socket>...] "
                          "[--no-window] [--watch] [--wait <seconds>] [--report <path>]] [--inputid <id>] [--file <path>]");
     EXPECT_EQ (forms[1], "Brellomat --list-ports | --version | --help");
 

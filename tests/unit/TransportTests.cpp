@@ -317,11 +317,78 @@ TEST (TransportSelector, APedalBackUnderItsNameIsChosenAgain)
 
         if (c.followed == MidiInterfaceClass::PortsFollowed::pedalBack)
         {
-            EXPECT_EQ (transport.midi.getOpenOutputDevice().identifier, "virtual-out-2-2");
+            EXPECT_EQ (transport.midi.getOpenOutputPort().device.identifier, "virtual-out-2-2");
             const Bytes note { 0x90, 0x40, 0x7f };
             EXPECT_EQ (transport.midi.Tx (note.data(), note.size()), 0);
             EXPECT_EQ (ports.service.sentTo (1).size(), 1u);
         }
+    }
+}
+
+TEST (TransportSelector, OnlyThatVeryUnitIsThePedalBack)
+{
+    // Ports 1 and 2 are twins (one name); port 2 is chosen and goes. A twin that was there all
+    // along is never the pedal back, nor is one of another serial number; the same serial
+    // number is, wherever it is plugged in; two that could be it choose nothing.
+    const UsbIdentity first { "1-1", "0001", 0x1209, 0x0001 }, second { "1-2", "0002", 0x1209, 0x0001 };
+    const UsbIdentity secondElsewhere { "1-4", "0002", 0x1209, 0x0001 }, third { "1-2", "0003", 0x1209, 0x0001 };
+
+    struct Case
+    {
+        const char* change;
+        bool withUnits;
+        std::function<void (TestMidiService&)> apply;
+        juce::String chosen;
+    };
+
+    const Case cases[] = {
+        { "nothing came: the twin stays unchosen", false, [] (TestMidiService&) {}, "(Disconnected)" },
+        { "nothing came, with units", true, [] (TestMidiService&) {}, "(Disconnected)" },
+        { "plugged in again", false, [] (TestMidiService& s) { s.plugBackIn (1); }, "Plinx MIDI 1" },
+        { "another unit in its socket", true,
+          [&] (TestMidiService& s) { s.plugInOutput (1, "Plinx MIDI 1", third); }, "(Disconnected)" },
+        { "the same unit in another socket", true,
+          [&] (TestMidiService& s)
+          {
+              s.describeOutput (1, "Plinx MIDI 1", secondElsewhere);
+              s.plugBackIn (1);
+          },
+          "Plinx MIDI 1 (serial 0002)" },
+        { "it and another twin, without units: which is it?", false,
+          [] (TestMidiService& s)
+          {
+              s.plugBackIn (1);
+              s.plugInOutput (2, "Plinx MIDI 1");
+          },
+          "(Disconnected)" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.change);
+        VirtualPorts ports (3);
+        ports.service.describeOutput (0, "Plinx MIDI 1", c.withUnits ? first : UsbIdentity());
+        ports.service.describeOutput (1, "Plinx MIDI 1", c.withUnits ? second : UsbIdentity());
+        Transport transport (true, false);
+        transport.pick (transport.outputSelector(), 2);
+        ASSERT_EQ (transport.midi.getOpenOutputPort().device.identifier, "virtual-out-2");
+
+        ports.service.unplugOutput (1);
+        ASSERT_TRUE (transport.midi.closeOutputIfGone());
+        transport.midi.followOutputs();
+        c.apply (ports.service);
+        transport.midi.followOutputs();
+        pumpMessages();
+
+        EXPECT_EQ (transport.outputSelector().getText(), c.chosen);
+        const bool chosen = c.chosen != "(Disconnected)";
+        ASSERT_EQ (transport.midi.IsConnected(), chosen);
+
+        // The one chosen is the port that went, plugged in again: a send reaches it alone.
+        const Bytes note { 0x90, 0x40, 0x7f };
+        EXPECT_EQ (transport.midi.Tx (note.data(), note.size()), chosen ? 0 : -1);
+        EXPECT_EQ (ports.service.sentTo (1).size(), chosen ? 1u : 0u);
+        EXPECT_EQ (ports.service.sentTo (0).size(), 0u);
     }
 }
 
@@ -338,7 +405,7 @@ TEST (TransportSelector, SetOutputDeviceBroadcastsNowAndAgainOnTheSelectorsNotif
 
     // Three ports: 1 … 3 are ports, 4 is "(Disconnected)", anything else has no entry.
     const Case cases[] = {
-        { 2, true, 2, "open out 2,close out 2,open out 2", true },
+        { 2, true, 2, "open out 2", true }, // the notification finds it open: not opened again
         { 7, false, 0, "", false },
         { 0, false, 0, "", false },
         { -1, false, 0, "", false },
@@ -574,7 +641,7 @@ TEST (TransportTx, APortTakenOutOfTheUnplugFileComesBackAsANewDevice)
     ASSERT_TRUE (unplugFile.replaceWithText ("\n"));
     Transport transport (true, false);
     EXPECT_EQ (transport.midi.getOutputNames(), juce::StringArray ("Virtual Out 1", "Virtual Out 2", "Virtual Out 3"));
-    EXPECT_EQ (transport.midi.getOutputDevices()[1].identifier, "virtual-out-2-2");
+    EXPECT_EQ (transport.midi.getOutputPorts()[1].device.identifier, "virtual-out-2-2");
     transport.pick (transport.outputSelector(), 2);
 
     const Bytes note { 0x90, 0x40, 0x7f };
@@ -589,7 +656,7 @@ TEST (TransportTx, APortTakenOutOfTheUnplugFileComesBackAsANewDevice)
 
     EXPECT_TRUE (transport.midi.closeOutputIfGone());
     EXPECT_EQ (transport.midi.followOutputs(), MidiInterfaceClass::PortsFollowed::pedalBack);
-    EXPECT_EQ (transport.midi.getOpenOutputDevice().identifier, "virtual-out-2-3");
+    EXPECT_EQ (transport.midi.getOpenOutputPort().device.identifier, "virtual-out-2-3");
     EXPECT_EQ (transport.midi.Tx (note.data(), note.size()), 0);
 
     EXPECT_EQ (ports.service.sentTo (1).size(), 2u);

@@ -47,13 +47,13 @@ TEST (UploadReport, OpeningLineNamesImagePortCountsAndPace)
 {
     const auto tally = builtInAfter (0, start);
 
-    EXPECT_EQ (UploadReport (false, true, start).begin ("Plinx version 1.1.01 - R353", "Virtual Out 2", tally),
+    EXPECT_EQ (UploadReport (false, true, start).begin ("Plinx version 1.1.01 - R353", "\"Virtual Out 2\"", tally),
                "Brellomat: sending Plinx version 1.1.01 - R353 to \"Virtual Out 2\": 297 messages, 47,218 bytes "
                "at full speed (15 ms after each message), about 0:04\n");
 
     // A file image's title ends in a blank; the pauses at the normal pace come to 18.7 s.
-    EXPECT_EQ (UploadReport (true, false, start).begin ("plinx version ", "Plinx MIDI 1", tally),
-               "Brellomat: sending plinx version to \"Plinx MIDI 1\": 297 messages, 47,218 bytes at the normal pace "
+    EXPECT_EQ (UploadReport (true, false, start).begin ("plinx version ", "\"Plinx MIDI 1\" (serial 0002)", tally),
+               "Brellomat: sending plinx version to \"Plinx MIDI 1\" (serial 0002): 297 messages, 47,218 bytes at the normal pace "
                "(n / 3 + 10 ms after a message of n bytes), about 0:18\n");
 }
 
@@ -231,7 +231,7 @@ TEST (UploadReport, ALabelledReportNamesItsPedalOnEveryLine)
     const juce::String label = "2 \"Plinx MIDI 2\"";
     UploadReport report (false, true, start, label);
 
-    EXPECT_EQ (report.begin ("Plinx version 1.1.01 - R353", "Plinx MIDI 2", builtInAfter (0, start)),
+    EXPECT_EQ (report.begin ("Plinx version 1.1.01 - R353", "\"Plinx MIDI 2\"", builtInAfter (0, start)),
                "Brellomat: 2 \"Plinx MIDI 2\": sending Plinx version 1.1.01 - R353: 297 messages, 47,218 bytes at "
                "full speed (15 ms after each message), about 0:04\n");
     EXPECT_EQ (report.update (builtInAfter (31, start + 515), start + 520),
