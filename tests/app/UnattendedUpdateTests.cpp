@@ -422,8 +422,9 @@ TEST (UnattendedUpdate, PortListOnATerminalSaysHowToChooseOne)
 
     ASSERT_EQ (list.waitForExit (patience), std::optional<int> (0));
     const std::string expected =
-        "1\tVirtual Out 1\r\n2\tVirtual Out 2\r\n\r\n"
-        "Update through one with: Brellomat --autoupdate --outputid <id>, or --output <name>\r\n";
+        "1\tVirtual Out 1\tno USB identity\r\n2\tVirtual Out 2\tno USB identity\r\n\r\n"
+        "Update through one with: Brellomat --autoupdate --outputid <id>, or --output <name>, or --serial "
+        "<serial number>\r\n";
     EXPECT_TRUE (waitUntil ([&] { return terminal.received() == expected; })) << terminal.received();
 }
 

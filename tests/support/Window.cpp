@@ -310,6 +310,27 @@ bool pickOutputPort (const std::string& window, int port)
     return false;
 }
 
+bool clickOutputSelectorShowsNoList (const std::string& window)
+{
+    runCommand ("xdotool windowfocus --sync $(xwininfo -root | awk '/Window id/ {print $4}')");
+
+    if (!clickUntilReceived (window, "output_selector"))
+        return false;
+
+    if (!waitUntil ([] { return !openLists().empty(); }, 3000))
+        return true;
+
+    const auto text = point ("version_text");
+    clickAt (window, text.at (0), text.at (1), window);
+    return false;
+}
+
+bool dismissAlert (const std::string& alert)
+{
+    runCommand ("xdotool windowfocus --sync " + alert + " key Return");
+    return waitUntil ([&] { return !isViewable (alert); });
+}
+
 int portListHeight (const std::string& window)
 {
     const auto list = openPortList (window);

@@ -53,6 +53,15 @@ bool isViewable (const std::string& window);
 bool pressUpdateButton (const std::string& window);
 bool pressHelpButton (const std::string& window);
 
+/** Clicks the output selector once a click reaches the app, as a user would who tries to pick
+    a port while the selector is off; true when the app received it and no list showed within
+    a few seconds (a list that shows is closed again). A slow machine can only let a list
+    that shows late through here, never fail a selector that is off. */
+bool clickOutputSelectorShowsNoList (const std::string& window);
+
+/** Presses Return in an alert box, which its OK button takes; true once the box has gone. */
+bool dismissAlert (const std::string& alert);
+
 /** Opens the output selector's list and clicks port k in it; true once the list received
     the click and closed. False, failing the running test, when the app received the click
     and the list did not show, the list received its click and did not close, or the list
