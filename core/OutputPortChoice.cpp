@@ -1,5 +1,6 @@
 #include "OutputPortChoice.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace
@@ -57,6 +58,15 @@ juce::String typedId (const CommandLineOptions& options, int index)
 bool isNamed (const ListedPort& port, const juce::String& name) { return port.device.name.equalsIgnoreCase (name); }
 bool hasInName (const ListedPort& port, const juce::String& text) { return port.device.name.containsIgnoreCase (text); }
 
+/** What to give in place of --output to choose one of the ports of one name: their units
+    where the system tells them apart, else their ids. */
+juce::String howToChooseAmong (const PortList& ports, const juce::Array<int>& ids)
+{
+    const auto allKnown = std::all_of (ids.begin(), ids.end(), [&] (int id) { return ports[id - 1].usb.isKnown(); });
+    return allKnown ? "choose one by what it is, with --serial or --usb-port in place of --output"
+                    : "choose one with --outputid in place of --output";
+}
+
 OutputPortChoice choosePortByName (const juce::String& name, const PortList& ports)
 {
     if (name.isEmpty())
@@ -66,7 +76,7 @@ OutputPortChoice choosePortByName (const juce::String& name, const PortList& por
 
     if (ids.size() > 1)
         return refused (ports, juce::String (ids.size()) + " ports are named " + name.quoted() + ": " +
-                                   describePorts (ports, ids) + "; choose one with --serial or --usb-port");
+                                   describePorts (ports, ids) + "; " + howToChooseAmong (ports, ids));
 
     if (ids.isEmpty())
         ids = portsWhere (ports, [&] (const ListedPort& port) { return hasInName (port, name); });

@@ -36,8 +36,10 @@ struct ReportFile
     application runs it: until it asks to quit. */
 struct HeadlessRig
 {
-    explicit HeadlessRig (const juce::String& commandLine)
-        : update (readCommandLine (commandLine), report.file, false)
+    /** describe: what is done to the ports before the update lists them (names, units). */
+    explicit HeadlessRig (const juce::String& commandLine, std::function<void (TestMidiService&)> describe = {})
+        : described (apply (describe, ports.service)),
+          update (readCommandLine (commandLine), report.file, false)
     {
     }
 
@@ -50,11 +52,27 @@ struct HeadlessRig
         return update.finish();
     }
 
+    static bool apply (const std::function<void (TestMidiService&)>& describe, TestMidiService& service)
+    {
+        if (describe)
+            describe (service);
+
+        return true;
+    }
+
     VirtualPorts ports { 3 };
+    const bool described;
     QuitWatch quit { true };
     ReportFile report;
     HeadlessUpdate update;
 };
+
+/** Ports 1 and 2 are two pedals of one model: one name, two serial numbers, two sockets. */
+void makeTwins (TestMidiService& service)
+{
+    service.describeOutput (0, "Plinx MIDI 1", { "1-1", "0001", 0x1209, 0x0001 });
+    service.describeOutput (1, "Plinx MIDI 1", { "1-2", "0002", 0x1209, 0x0001 });
+}
 } // namespace
 
 TEST (HeadlessUpdate, SendsTheBuiltInImageAndReportsEachTenth)
@@ -69,6 +87,92 @@ TEST (HeadlessUpdate, SendsTheBuiltInImageAndReportsEachTenth)
     EXPECT_TRUE (rig.ports.service.sentTo (2).empty());
 
     expectLogReportOfTheBuiltInImage (rig.report.lines(), "Virtual Out 2");
+}
+
+// Two pedals of one model: a name alone does not choose between them, their serial numbers
+// and sockets do, and every line and the record say which unit each update went to.
+TEST (HeadlessUpdate, TwinsAreChosenAndToldApartByWhatTheyAre)
+{
+    struct Case
+    {
+        const char* options;
+        int status;
+        std::vector<int> updated; // output indexes, in the record's order
+        juce::String firstLine;
+    };
+
+    const Case cases[] = {
+        { "--serial 0002", 0, { 1 },
+          "Brellomat: sending Plinx version 1.1.01 - R353 to \"Plinx MIDI 1\" (serial 0002): 297 messages" },
+        { "--usb-port 1-1", 0, { 0 },
+          "Brellomat: sending Plinx version 1.1.01 - R353 to \"Plinx MIDI 1\" (serial 0001): 297 messages" },
+        { "--output \"Plinx MIDI 1\"", 1, {},
+          "Brellomat: error: Please select an output device: 2 ports are named \"Plinx MIDI 1\": 1 \"Plinx MIDI 1\" "
+          "(serial 0001), 2 \"Plinx MIDI 1\" (serial 0002); choose one by what it is, with --serial or --usb-port in place of --output" },
+        { "--serial 0003", 1, {},
+          "Brellomat: error: Please select an output device: --serial 0003: no port is of that USB device" },
+        { "--output \"Virtual Out 3\" --serial 0002", 0, { 2, 1 },
+          "Brellomat: updating 2 pedals at once with Plinx version 1.1.01 - R353: 3 \"Virtual Out 3\", "
+          "2 \"Plinx MIDI 1\" (serial 0002)" },
+        { "--output-all plinx", 0, { 0, 1 },
+          "Brellomat: updating 2 pedals at once with Plinx version 1.1.01 - R353: 1 \"Plinx MIDI 1\" (serial 0001), "
+          "2 \"Plinx MIDI 1\" (serial 0002)" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.options);
+        TempFolder folder;
+        const auto record = folder.file ("record.json");
+        HeadlessRig rig ("--autoupdate " + juce::String (c.options) + " --report " + record.getFullPathName().quoted(),
+                         makeTwins);
+
+        const auto status = rig.runToTheEnd();
+        const auto lines = rig.report.lines();
+        ASSERT_EQ (status, c.status) << lines.joinIntoString ("\n");
+        ASSERT_FALSE (lines.isEmpty());
+        EXPECT_TRUE (lines[0].startsWith (c.firstLine)) << lines.joinIntoString ("\n");
+
+        for (int k = 0; k < 3; ++k)
+        {
+            const bool updated = std::find (c.updated.begin(), c.updated.end(), k) != c.updated.end();
+            EXPECT_TRUE (updated ? sameMessages (rig.ports.service.sentTo (k), builtInImage())
+                                 : rig.ports.service.sentTo (k).empty())
+                << "port " << k + 1;
+        }
+
+        const auto json = juce::JSON::parse (record);
+        ASSERT_EQ (json["pedals"].size(), (int) c.updated.size()) << record.loadFileAsString();
+
+        for (int p = 0; p < (int) c.updated.size(); ++p)
+        {
+            const auto& usb = json["pedals"][p]["usb"];
+            const auto index = c.updated[(size_t) p];
+            EXPECT_EQ (json["pedals"][p]["result"].toString(), "completed");
+
+            if (index == 2)
+            {
+                EXPECT_TRUE (usb.isVoid()) << "a virtual port has no unit";
+                continue;
+            }
+
+            EXPECT_EQ (usb["serial"].toString(), index == 0 ? "0001" : "0002");
+            EXPECT_EQ (usb["socket"].toString(), index == 0 ? "1-1" : "1-2");
+            EXPECT_EQ (usb["vendorId"].toString(), "1209"); // as lsusb and --list-ports write them
+            EXPECT_EQ (usb["productId"].toString(), "0001");
+        }
+
+        if (c.updated == std::vector<int> { 0, 1 })
+        {
+            EXPECT_TRUE (lines.contains ("Brellomat: 2 pedals: 2 completed")) << lines.joinIntoString ("\n");
+
+            for (const auto* unit : { "1 \"Plinx MIDI 1\" (serial 0001)  completed  297/297",
+                                      "2 \"Plinx MIDI 1\" (serial 0002)  completed  297/297" })
+                EXPECT_TRUE (std::any_of (lines.begin(), lines.end(), [&] (const juce::String& line)
+                                          { return line.startsWith ("Brellomat: " + juce::String (unit)); }))
+                    << unit << "\n" << lines.joinIntoString ("\n");
+        }
+    }
 }
 
 TEST (HeadlessUpdate, SaysWhenNoMessageHasGoneOutForLongAndWhenItMovesAgain)

@@ -56,7 +56,7 @@ TEST (OutputPortChoice, ByNameOrById)
           "\"Virtual\" is in the names of 2 ports: 1 \"Virtual Out 1\", 2 \"Virtual Out 2\"" },
         // Equal names beat names that merely contain it, but two equal ones are still two.
         { "--autoupdate --output \"Plinx MIDI\"", 6,
-          "2 ports are named \"Plinx MIDI\": 3 \"Plinx MIDI\", 5 \"plinx midi\"; choose one with --serial or --usb-port" },
+          "2 ports are named \"Plinx MIDI\": 3 \"Plinx MIDI\", 5 \"plinx midi\"; choose one with --outputid in place of --output" },
         { "--autoupdate --output Orbelund", 6, "no port is named \"Orbelund\" or has it in its name" + everyPort },
         { "--autoupdate --output", 6, "--output needs a port name" + everyPort },
         { "--autoupdate --output Through --outputid 4", 6, "give --output or --outputid, not both" + everyPort },
@@ -194,7 +194,7 @@ TEST (OutputPortChoice, TwinsByWhatTheyAre)
         { "--autoupdate --serial 0002 --output through", { 3, 2 }, {} },
         { "--autoupdate --output \"Plinx MIDI 1\"", {},
           "3 ports are named \"Plinx MIDI 1\": 1 \"Plinx MIDI 1\" (serial 0001), 2 \"Plinx MIDI 1\" (serial 0002), "
-          "4 \"Plinx MIDI 1\" (USB 3-1); choose one with --serial or --usb-port" },
+          "4 \"Plinx MIDI 1\" (USB 3-1); choose one by what it is, with --serial or --usb-port in place of --output" },
         { "--autoupdate --serial 0009", {}, "--serial 0009: no port is of that USB device" + everyPort },
         { "--autoupdate --usb-port 1-2", {}, "--usb-port 1-2: no port is of that USB device" + everyPort }, // no prefix match
         { "--autoupdate --serial 0002 --outputid 3", {}, "give --serial or --usb-port without --outputid" + everyPort },
