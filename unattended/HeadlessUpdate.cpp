@@ -497,12 +497,16 @@ int HeadlessUpdate::finish()
 
 int HeadlessUpdate::closeReport()
 {
+    // A start refused before anything was sent is an error, the station's too.
+    if (refused)
+        return 1;
+
     if (several())
         return closeSeveral();
 
     if (!started)
     {
-        if (refused || interruptedBy == 0)
+        if (interruptedBy == 0)
             return 1;
 
         writeLine (interruption() + " before anything was sent");
@@ -620,6 +624,11 @@ int HeadlessUpdate::writeRecord (int status)
         record.interruptionName = {};
     }
 
+    // A record that could not be written while the station ran failed the run: the record
+    // written at the end says so too.
+    if (recordFailed && status == 0)
+        status = 1;
+
     const auto file = UpdateRecord::reportFile (options.reportPath);
 
     if (const auto problem = writeRunRecord (record, status, file); problem.isNotEmpty())
@@ -629,10 +638,7 @@ int HeadlessUpdate::writeRecord (int status)
     }
 
     writeLine ("report written to " + file.getFullPathName());
-
-    // A record that could not be written while the station ran failed the run, whose status
-    // the record holds.
-    return recordFailed && status == 0 ? 1 : status;
+    return status;
 }
 
 void HeadlessUpdate::write (const juce::String& text)

@@ -633,3 +633,72 @@ TEST (HeadlessUpdate, TheStationLetsEachPedalsPortGoOnceItsUpdateHasEnded)
     EXPECT_TRUE (rig.report.lines().contains ("Brellomat: 2 pedals: 2 completed"))
         << rig.report.lines().joinIntoString ("\n");
 }
+
+// A station that cannot start is an error like any other start that is refused: status 1,
+// and the record, where one can be written, says the same.
+TEST (HeadlessUpdate, AStationThatCannotStartEndsWith1)
+{
+    TempFolder folder;
+    const auto record = folder.file ("record.json");
+    const auto toRecord = " --report " + record.getFullPathName().quoted();
+
+    const std::pair<juce::String, juce::String> cases[] = {
+        { "--watch" + toRecord, "--watch needs the pedals' port names: " },
+        { "--watch --outputid 2" + toRecord, "--watch names its pedals by the names of their ports, not by --outputid" },
+        { "--watch --output-all Virtual --wait 3" + toRecord, "--wait is not for --watch" },
+        { "--watch --output-all Virtual" + toRecord + " --outptu x", "\"--outptu\" is not an option of Brellomat" },
+        { "--watch --output-all Virtual" + toRecord + " --file missing.syx", "File missing.syx not found" },
+        { "--watch --output-all Virtual --report /nonexistent/x.json", "--report \"/nonexistent/x.json\" cannot be written" },
+    };
+
+    for (const auto& [arguments, problem] : cases)
+    {
+        SCOPED_TRACE (arguments);
+        record.deleteFile();
+        HeadlessRig rig ("--autoupdate " + arguments);
+        const auto status = rig.runToTheEnd();
+        const auto lines = withoutRecordLine (rig.report.lines());
+
+        EXPECT_EQ (status, 1) << lines.joinIntoString ("\n");
+        ASSERT_EQ (lines.size(), 2) << lines.joinIntoString ("\n");
+        EXPECT_TRUE (lines[0].startsWith ("Brellomat: error: ") && lines[0].contains (problem)) << lines[0];
+        EXPECT_EQ (lines[1], "Brellomat: nothing sent");
+
+        for (int k = 0; k < 3; ++k)
+            EXPECT_TRUE (rig.ports.service.sentTo (k).empty()) << "port " << k + 1;
+
+        if (arguments.contains (toRecord))
+        {
+            const auto json = juce::JSON::parse (record);
+            EXPECT_EQ ((int) json["exitStatus"], 1) << record.loadFileAsString();
+            EXPECT_EQ (json["result"].toString(), "not-started");
+        }
+    }
+}
+
+// A station's record that could not be written for a while failed the run, though the last
+// one was written: its status and the record's are the same.
+TEST (HeadlessUpdate, AStationWhoseRecordWasLostForAWhileEndsWith1AndItsRecordSaysSo)
+{
+    TempFolder folder;
+    const auto records = folder.folder.getChildFile ("records");
+    ASSERT_TRUE (records.createDirectory());
+    const auto record = records.getChildFile ("record.json");
+    HeadlessRig rig ("--autoupdate --watch --output-all \"Virtual Out 2\" --report " + record.getFullPathName().quoted());
+
+    ASSERT_TRUE (rig.update.start());
+    ASSERT_TRUE (records.deleteRecursively()); // the record is written on the messages pumped below
+    ASSERT_TRUE (pumpMessagesUntil (
+        [&] { return rig.report.lines().joinIntoString ("\n").contains ("error: the report could not be written"); }))
+        << rig.report.lines().joinIntoString ("\n");
+    ASSERT_TRUE (records.createDirectory());
+
+    rig.update.interrupt (SIGTERM);
+    const auto status = rig.update.finish();
+    EXPECT_EQ (status, 1) << rig.report.lines().joinIntoString ("\n");
+    EXPECT_TRUE (sameMessages (rig.ports.service.sentTo (1), builtInImage()));
+
+    const auto json = juce::JSON::parse (record);
+    EXPECT_EQ ((int) json["exitStatus"], status) << record.loadFileAsString();
+    EXPECT_EQ (json["result"].toString(), "failed");
+}
