@@ -165,7 +165,40 @@ juce::var UpdateRecord::toVar() const
 
 juce::String UpdateRecord::toJson() const
 {
-    return juce::JSON::toString (toVar());
+    return withJsonEscapes (juce::JSON::toString (toVar()));
+}
+
+juce::String UpdateRecord::withJsonEscapes (const juce::String& written)
+{
+    // JUCE writes BEL as "\a", which JSON does not have; every other character it escapes
+    // the JSON way. Each backslash of its text begins an escape, so pairs are read whole.
+    juce::String json;
+    json.preallocateBytes (written.getNumBytesAsUTF8() + 16);
+
+    for (auto p = written.getCharPointer(); !p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+
+        if (c != '\\' || p.isEmpty())
+        {
+            json += c;
+            continue;
+        }
+
+        const auto escaped = p.getAndAdvance();
+
+        if (escaped == 'a')
+        {
+            json += "\\u0007";
+        }
+        else
+        {
+            json += c;
+            json += escaped;
+        }
+    }
+
+    return json;
 }
 
 juce::Result UpdateRecord::writeTo (const juce::File& file) const

@@ -70,7 +70,13 @@ struct UpdateRecord
     /** The record as juce::JSON writes it: app, host, started, ended, form, image, pedals,
         result, interruptedBy, signalAfterCompletion, problems, exitStatus. */
     juce::var toVar() const;
+
+    /** The record as JSON text that any JSON reader takes: every control character escaped
+        the JSON way, whatever a name or a path holds. */
     juce::String toJson() const;
+
+    /** JUCE's JSON text with the one escape it writes that JSON lacks ("\a") in JSON's form. */
+    static juce::String withJsonEscapes (const juce::String& written);
 
     /** Writes the record whole, or fails saying why and leaves any record there before. */
     juce::Result writeTo (const juce::File& file) const;

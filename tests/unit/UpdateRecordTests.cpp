@@ -191,3 +191,66 @@ TEST (UpdateRecord, SaysWhyAPathCannotBeWritten)
         }
     }
 }
+
+namespace
+{
+/** Whether every string of this JSON text is one that a strict reader takes: no raw control
+    character, and each backslash one of JSON's own escapes. */
+testing::AssertionResult stringsAreStrictJson (const juce::String& json)
+{
+    bool inString = false;
+
+    for (auto p = json.getCharPointer(); !p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+
+        if (c == '"')
+            inString = !inString;
+
+        // Between the values, only JSON's blanks.
+        if (c < 0x20 && (inString || juce::String ("\t\n\r").indexOfChar (c) < 0))
+            return testing::AssertionFailure() << "raw control character " << (int) c;
+
+        if (c == '\\')
+        {
+            const auto escaped = p.getAndAdvance();
+
+            if (juce::String ("\"\\/bfnrtu").indexOfChar (escaped) < 0)
+                return testing::AssertionFailure() << "escape \\" << juce::String::charToString (escaped);
+        }
+    }
+
+    return testing::AssertionSuccess();
+}
+} // namespace
+
+// Names, reasons and problems come from outside (a port's name, a path, an argument): whatever
+// characters they hold, the record is JSON a strict reader takes, and reads back the same.
+TEST (UpdateRecord, AnyTextMakesJsonThatReadsBackTheSame)
+{
+    juce::Random random (20270104);
+    // Beyond the 16-bit characters the writer's surrogate pairs are JSON's, but JUCE's reader,
+    // which reads the record back here, takes them as two characters.
+    const juce::juce_wchar awkward[] = { 0x01, 0x07, 0x08, 0x0b, 0x1b, 0x7f, '"', '\\', '/', 'a', 0xe9, 0x20ac };
+
+    for (int run = 0; run < 500; ++run)
+    {
+        juce::String text;
+
+        for (int k = random.nextInt (12); k >= 0; --k)
+            text += random.nextBool() ? awkward[random.nextInt ((int) std::size (awkward))]
+                                      : (juce::juce_wchar) random.nextInt ({ 1, 0x80 });
+
+        auto record = twoPedals();
+        record.pedals[0].port = text;
+        record.pedals[1].reason = "\\" + text + "\\a";
+        record.problems = { text };
+
+        const auto json = record.toJson();
+        ASSERT_TRUE (stringsAreStrictJson (json)) << json;
+        const auto read = juce::JSON::parse (json);
+        ASSERT_EQ (read["pedals"][0]["port"].toString(), text) << json;
+        ASSERT_EQ (read["pedals"][1]["reason"].toString(), "\\" + text + "\\a") << json;
+        ASSERT_EQ (read["problems"][0].toString(), text) << json;
+    }
+}
