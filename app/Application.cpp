@@ -178,8 +178,8 @@ void Application::shutdown()
     const bool windowMade = mainWindow != nullptr;
     mainWindow = nullptr;
     headlessUpdate = nullptr;
-    stopSignalWatch = nullptr; // only now: the upload has ended
     StopSignalWatch::ignoreUntilExit(); // the status is decided, and the record written
+    stopSignalWatch = nullptr; // only now: the upload has ended
 
     // Set for the window only. Resetting the look and feel reaches JUCE's Desktop, which
     // connects to the display: the update without a window must never do that.

@@ -610,9 +610,9 @@ juce::String commandLineHelp()
          << "4 GiB or larger; an alert says which); 1 when the application ends otherwise (an error,\n"
          << "closed before completion, nothing sent, a pedal that failed or was never started, a\n"
          << "report that could not be written); without a window, 128 + the signal's number when\n"
-         << "SIGINT, SIGTERM or SIGHUP stopped it after the message in progress (130, 143, 129),\n"
-         << "also when the report could not be written then. Without --autoupdate, 0, or 1 when\n"
-         << "there is no display, --no-window is given or a --report is asked for.\n"
+         << "SIGINT, SIGTERM, SIGHUP or SIGQUIT stopped it after the message in progress (130, 143,\n"
+         << "129, 131), also when the report could not be written then. Without --autoupdate, 0, or\n"
+         << "1 when there is no display, --no-window is given or a --report is asked for.\n"
          << "--help, --version and --list-ports exit 0, or 1 when standard output cannot be written.\n";
     return help;
 }

@@ -11,6 +11,8 @@ namespace
 std::atomic<int> caught { 0 }; // the first stop signal
 static_assert (std::atomic<int>::is_always_lock_free);
 
+bool ignoredUntilExit = false; // message thread
+
 extern "C" void noteStopSignal (int signalNumber)
 {
     int none = 0;
@@ -52,8 +54,10 @@ StopSignalWatch::~StopSignalWatch()
 {
     stopTimer();
 
+    // Once the run's outcome is decided the signals stay ignored: a default handler put back
+    // even for a moment would let one end the process with another status.
     for (const auto signalNumber : stopSignals)
-        if (!isLeftAlone (signalNumber))
+        if (!isLeftAlone (signalNumber) && !ignoredUntilExit)
             std::signal (signalNumber, SIG_DFL);
 
     StopSignalsPlatform::closeWakeUp (wakeUpPipe);
@@ -61,6 +65,8 @@ StopSignalWatch::~StopSignalWatch()
 
 void StopSignalWatch::ignoreUntilExit()
 {
+    ignoredUntilExit = true;
+
     for (const auto signalNumber : stopSignals)
         std::signal (signalNumber, SIG_IGN);
 }
@@ -93,6 +99,9 @@ juce::String StopSignalWatch::nameOf (int signalNumber)
         case SIGTERM: return "SIGTERM";
 #ifdef SIGHUP
         case SIGHUP: return "SIGHUP";
+#endif
+#ifdef SIGQUIT
+        case SIGQUIT: return "SIGQUIT";
 #endif
         default: return "signal " + juce::String (signalNumber);
     }

@@ -3,8 +3,8 @@
 #include <juce_events/juce_events.h>
 #include <functional>
 
-/** The stop signals a terminal or a service manager sends, SIGINT, SIGTERM and SIGHUP (the
-    terminal closed; not on Windows), caught while it lives instead of ending the process at
+/** The stop signals a terminal or a service manager sends, SIGINT, SIGTERM, SIGHUP (the
+    terminal closed) and SIGQUIT (Ctrl+\\; neither of the last two on Windows), caught while it lives instead of ending the process at
     once or quitting the message loop without stopping the upload first (JUCE's SIGINT
     handler), so that the application stops as its own close does: after the message in
     progress. The callback runs on the message thread, once, soon after the first of them.
@@ -28,14 +28,14 @@ public:
 
     /** Ignores the stop signals from now to the end of the process: once the run's outcome
         is decided and written, a signal would end the process with a status that its last
-        line and its record contradict. Called as the application shuts down, after its watch
-        has gone; a SIGHUP ignored at the start stays ignored. */
+        line and its record contradict. Called as the application shuts down, before its watch
+        goes (which then leaves them ignored); a SIGHUP ignored at the start stays ignored. */
     static void ignoreUntilExit();
 
     /** The stop signal caught so far, or 0: one that came before the update could start. */
     int caughtSoFar() const;
 
-    /** "SIGINT", "SIGTERM", "SIGHUP" */
+    /** "SIGINT", "SIGTERM", "SIGHUP", "SIGQUIT" */
     static juce::String nameOf (int signalNumber);
 
 private:

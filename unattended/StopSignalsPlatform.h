@@ -7,10 +7,13 @@
 // (StopSignalsLinux.cpp, StopSignalsWindows.cpp).
 namespace StopSignalsPlatform
 {
-/** SIGINT, SIGTERM and, where there is one, SIGHUP. */
+/** SIGINT, SIGTERM and, where there are, SIGHUP and SIGQUIT. */
 inline constexpr int stopSignals[] = { SIGINT, SIGTERM,
 #ifdef SIGHUP
-                                       SIGHUP
+                                       SIGHUP,
+#endif
+#ifdef SIGQUIT
+                                       SIGQUIT,
 #endif
 };
 

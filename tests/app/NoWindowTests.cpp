@@ -210,6 +210,7 @@ TEST (NoWindow, StopSignalFinishesTheMessageInProgressAndExits128PlusItsNumber)
         { SIGINT, "SIGINT", { "--autoupdate", "--outputid", "2" }, builtInImage(), 297, 20 },
         { SIGTERM, "SIGTERM", { "--autoupdate", "--outputid", "2", "--file", large.path() }, largeImage, 3, 2 },
         { SIGHUP, "SIGHUP", { "--autoupdate", "--outputid", "2" }, builtInImage(), 297, 20 }, // the terminal closed
+        { SIGQUIT, "SIGQUIT", { "--autoupdate", "--outputid", "2" }, builtInImage(), 297, 20 }, // Ctrl+backslash
     };
 
     for (const auto& c : cases)
@@ -277,6 +278,37 @@ TEST (NoWindow, AStopSignalAroundTheEndGivesOneAnswerInTheStatusTheLastLineAndTh
             EXPECT_EQ (outcome, "Brellomat: interrupted by SIGTERM after " + juce::String ((int) sent.size()) +
                                     " of 4 messages, each sent whole; nothing more was sent");
         }
+    }
+}
+
+// Stop signals that keep coming as the run ends, however many and whenever they come: the
+// status is the one the record holds, never the end of the process by a signal after its
+// outcome was decided.
+TEST (NoWindow, StopSignalsAsTheRunEndsNeverContradictTheRecord)
+{
+    const auto image = sysexImage ({ 9, 40, 9 });
+    FirmwareFile file (image);
+    TempFolder folder;
+    const auto record = folder.file ("record.json");
+
+    for (int run = 0; run < 10; ++run)
+    {
+        SCOPED_TRACE ("run " + std::to_string (run));
+        record.deleteFile();
+        AppRun app ({ "--autoupdate", "--outputid", "2", "--report", record.getFullPathName().toStdString(), "--file",
+                      file.path() },
+                    noDisplay);
+        ASSERT_TRUE (waitUntil ([&] { return app.capture.messagesOf (2).size() == 3; })) << app.app.state();
+
+        while (app.app.isRunning())
+            app.app.signal (SIGTERM);
+
+        const auto status = app.app.waitForExit (patience);
+        ASSERT_TRUE (status.has_value());
+        const auto json = juce::JSON::parse (record);
+        ASSERT_TRUE (json.isObject()) << app.app.standardError();
+        EXPECT_EQ ((int) json["exitStatus"], *status) << app.app.standardError();
+        EXPECT_TRUE (*status == 0 || *status == 128 + SIGTERM) << *status;
     }
 }
 

@@ -91,7 +91,7 @@ AppProcess::AppProcess (std::vector<std::string> arguments, std::map<std::string
     sigemptyset (&stopSignals);
     sigemptyset (&blocked);
 
-    for (const auto signalNumber : { SIGINT, SIGTERM, SIGHUP })
+    for (const auto signalNumber : { SIGINT, SIGTERM, SIGHUP, SIGQUIT })
         sigaddset (&stopSignals, signalNumber);
 
     for (const auto signalNumber : setup.blockedSignals)

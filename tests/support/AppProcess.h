@@ -25,7 +25,7 @@ struct ProcessSetup
     (the terminal side of a PseudoTerminal). A launcher, if given, is a command that is run
     with the binary and its arguments after it, and that replaces itself by them. The binary
     is this build's Brellomat unless another program is named (the Windows one, for Wine).
-    The stop signals (SIGINT, SIGTERM, SIGHUP) start at their default action and unblocked,
+    The stop signals (SIGINT, SIGTERM, SIGHUP, SIGQUIT) start at their default action and unblocked,
     whatever the test's own are, unless the setup blocks some.
 
     A process that cannot be started (the binary missing, the launcher not found) fails the

@@ -64,3 +64,33 @@ TEST (StopSignalWatch, HangUpIsAStopSignalUnlessIgnoredWhenTheWatchStarts)
 
     EXPECT_EQ (StopSignalWatch::nameOf (SIGHUP), "SIGHUP");
 }
+
+// SIGQUIT (Ctrl+backslash) stops as the others do, after the message in progress, instead of
+// ending the process at once with a core.
+TEST (StopSignalWatch, QuitIsAStopSignal)
+{
+    std::vector<int> calls;
+    StopSignalWatch watch ([&] (int signalNumber) { calls.push_back (signalNumber); });
+
+    std::raise (SIGQUIT);
+    EXPECT_EQ (watch.caughtSoFar(), SIGQUIT);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return !calls.empty(); }));
+    EXPECT_EQ (calls, std::vector<int> { SIGQUIT });
+    EXPECT_EQ (StopSignalWatch::nameOf (SIGQUIT), "SIGQUIT");
+}
+
+// Once the outcome is decided the stop signals are ignored, and the watch that goes after that
+// puts no default action back: at no moment of the end could one end the process.
+TEST (StopSignalWatch, IgnoredUntilExitStaysIgnoredAsTheWatchGoes)
+{
+    auto watch = std::make_unique<StopSignalWatch> ([] (int) {});
+    StopSignalWatch::ignoreUntilExit();
+    watch = nullptr;
+
+    for (const auto signalNumber : { SIGINT, SIGTERM, SIGHUP, SIGQUIT })
+    {
+        struct sigaction action = {};
+        ASSERT_EQ (sigaction (signalNumber, nullptr, &action), 0);
+        EXPECT_EQ (action.sa_handler, SIG_IGN) << StopSignalWatch::nameOf (signalNumber);
+    }
+}
