@@ -91,7 +91,15 @@ int main (int argc, char* argv[])
 
     // Answered before the single-instance lock is taken, without a window or a display.
     if (const auto request = informationRequest (arguments))
+    {
+        if (const auto why = whyNotAnswered (arguments, *request); why.isNotEmpty())
+        {
+            printErrorLine ("error: " + why + "; nothing started");
+            return 1;
+        }
+
         return printAnswer (answerTo (*request), outputWasOpen) ? 0 : 1;
+    }
 
     StopSignalWatch::holdBackUntilWatched();
     juce::JUCEApplicationBase::createInstance = &juce_CreateApplication;

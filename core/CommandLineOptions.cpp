@@ -48,6 +48,24 @@ std::optional<Option> informationRequest (const juce::StringArray& arguments)
     return std::nullopt;
 }
 
+juce::String whyNotAnswered (const juce::StringArray& arguments, Option request)
+{
+    const auto isInformation = [] (const juce::String& argument)
+    {
+        return std::any_of (std::begin (optionTable), std::end (optionTable), [&] (const OptionDescription& entry)
+                            { return entry.kind == OptionKind::information &&
+                                     (argument.equalsIgnoreCase (entry.name) || (entry.alias[0] != 0 && argument == entry.alias)); });
+    };
+
+    const auto other = std::find_if_not (arguments.begin(), arguments.end(), isInformation);
+
+    if (other == arguments.end())
+        return {};
+
+    return juce::String (describeOption (request).name) + " is answered alone, and this command line has " +
+           other->quoted() + " as well: give " + describeOption (request).name + " without the other arguments";
+}
+
 std::optional<int> readPlainNumber (const juce::String& text)
 {
     if (text.isEmpty() || !text.containsOnly ("0123456789"))
@@ -613,6 +631,7 @@ juce::String commandLineHelp()
          << "SIGINT, SIGTERM, SIGHUP or SIGQUIT stopped it after the message in progress (130, 143,\n"
          << "129, 131), also when the report could not be written then. Without --autoupdate, 0, or\n"
          << "1 when there is no display, --no-window is given or a --report is asked for.\n"
-         << "--help, --version and --list-ports exit 0, or 1 when standard output cannot be written.\n";
+         << "--help, --version and --list-ports are answered alone and exit 0, or 1 when standard\n"
+         << "output cannot be written or other arguments are given with them.\n";
     return help;
 }

@@ -108,6 +108,12 @@ const OptionDescription& describeOption (Option option);
     (exactly), or none. Pure. */
 std::optional<Option> informationRequest (const juce::StringArray& arguments);
 
+/** Why the information the arguments ask for is not given, or "": an information option is
+    answered alone, and one among the words of an update (--autoupdate --output x --list-ports)
+    is taken for the slip it is rather than answered with status 0, which would read as the
+    update done. Pure. */
+juce::String whyNotAnswered (const juce::StringArray& arguments, Option request);
+
 /** What the command line asks for. Options are matched in any mix of case, each an argument
     of its own, in any order; everything after "--file" is the file's path, so "--file <path>"
     goes last. Under --autoupdate each argument before --file must be an option or the value

@@ -392,6 +392,25 @@ TEST (UnattendedUpdate, HelpVersionAndPortListWithoutADisplay)
     EXPECT_EQ (list.standardOutput(), "No MIDI output ports.\n");
 }
 
+// An information option among the words of an update is a slip: nothing is answered or sent,
+// and the status is not the 0 of an update that completed.
+TEST (UnattendedUpdate, InformationAmongAnUpdatesWordsIsRefused)
+{
+    const std::map<std::string, std::string> noDisplay { { "DISPLAY", "" }, { "BRELLOMAT_VIRTUAL_MIDI", "2" } };
+
+    for (const auto* option : { "--help", "--version", "--list-ports" })
+    {
+        SCOPED_TRACE (option);
+        AppProcess run ({ "--autoupdate", "--output-all", "x", option }, noDisplay);
+
+        EXPECT_EQ (run.waitForExit (patience), std::optional<int> (1));
+        EXPECT_EQ (run.standardOutput(), "");
+        EXPECT_EQ (run.standardError(), "Brellomat: error: " + std::string (option) +
+                                            " is answered alone, and this command line has \"--autoupdate\" as well: "
+                                            "give " + option + " without the other arguments; nothing started\n");
+    }
+}
+
 // An answer that did not reach standard output is not taken for an empty one.
 TEST (UnattendedUpdate, InformationThatCannotBeWrittenEndsWithStatus1)
 {

@@ -465,6 +465,41 @@ TEST (CommandLineOptions, FindsTheInformationRequest)
         EXPECT_EQ (informationRequest (c.arguments), c.request) << c.arguments.joinIntoString (" ");
 }
 
+TEST (CommandLineOptions, InformationIsAnsweredAlone)
+{
+    struct Case
+    {
+        juce::StringArray arguments;
+        const char* other; // the argument named as the slip; null when answered
+    };
+
+    const Case cases[] = {
+        { { "--help" }, nullptr },
+        { { "--list-ports", "--help" }, nullptr }, // the first is answered
+        { { "-h", "--VERSION" }, nullptr },
+        { { "--autoupdate", "--output-all", "x", "--list-ports" }, "--autoupdate" },
+        { { "--list-ports", "--output", "x" }, "--output" },
+        { { "--version", "--no-window" }, "--no-window" },
+        { { "--help", "--file", "x" }, "--file" },
+        { { "--help", "" }, "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.arguments.joinIntoString (" "));
+        const auto request = informationRequest (c.arguments);
+        ASSERT_TRUE (request.has_value());
+        const auto why = whyNotAnswered (c.arguments, *request);
+        const juce::String name (describeOption (*request).name);
+
+        if (c.other == nullptr)
+            EXPECT_EQ (why, "");
+        else
+            EXPECT_EQ (why, name + " is answered alone, and this command line has " + juce::String (c.other).quoted() +
+                                " as well: give " + name + " without the other arguments");
+    }
+}
+
 TEST (CommandLineOptions, AnswersEveryInformationOptionOfTheTableAndNoOther)
 {
     for (const auto& option : optionTable)
