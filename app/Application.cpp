@@ -116,9 +116,15 @@ bool Application::takeInstanceLock()
 
     if (instanceLock->getState() == InstanceLock::State::held)
     {
-        // The status stays as the constructor set it: 1 under --autoupdate, else 0.
-        printErrorLine (options.autoupdate ? "another Brellomat is running for this user; nothing sent"
-                                           : "another Brellomat is running for this user");
+        // The status stays as the constructor set it: 1 under --autoupdate, else 0. A record
+        // asked for is not written: one there from before is not this run's.
+        juce::String line (options.autoupdate ? "another Brellomat is running for this user; nothing sent"
+                                              : "another Brellomat is running for this user");
+
+        if (options.reportOption && options.reportPath.isNotEmpty())
+            line << "; no record written to " << UpdateRecord::reportFile (options.reportPath).getFullPathName();
+
+        printErrorLine (line);
         quit();
     }
     else

@@ -1,4 +1,5 @@
 #include "support/AppProcess.h"
+#include "support/TempFolder.h"
 #include "support/Window.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +29,18 @@ TEST (MainWindowProcess, ShowsTitledFixedWindowAsSingleInstance)
     ASSERT_TRUE (thirdStatus.has_value()) << "a second instance kept running";
     EXPECT_EQ (*thirdStatus, 1);
     EXPECT_EQ (third.standardError(), "Brellomat: another Brellomat is running for this user; nothing sent\n");
+
+    // Nor does it write the record asked for: the one there from an earlier run stays, and
+    // the line says it is not this run's.
+    const TempFolder files;
+    const auto record = files.file ("record.json");
+    ASSERT_TRUE (record.replaceWithText ("an earlier run's record"));
+    AppProcess fourth ({ "--autoupdate", "--no-window", "--outputid", "1", "--report",
+                         record.getFullPathName().toStdString() });
+    EXPECT_EQ (fourth.waitForExit (patience), std::optional<int> (1));
+    EXPECT_EQ (fourth.standardError(), "Brellomat: another Brellomat is running for this user; nothing sent; no record "
+                                       "written to " + record.getFullPathName().toStdString() + "\n");
+    EXPECT_EQ (record.loadFileAsString(), "an earlier run's record");
     EXPECT_EQ (windowCount ("^" + title + "$"), 1);
     EXPECT_TRUE (first.isRunning());
 
