@@ -1,6 +1,7 @@
 #include "Application.h"
 #include "Platform.h"
 #include "core/CommandLineOptions.h"
+#include "core/RecordFile.h"
 #include "firmware/ImageChoice.h"
 #include "transport/MidiService.h"
 #include "unattended/ReportLine.h"
@@ -76,6 +77,9 @@ int main (int argc, char* argv[])
 {
     const auto outputWasOpen = keepStandardStreamsOpen();
     useTheParentsConsole();
+
+    if (!outputWasOpen)
+        noteStandardOutputClosed();
 
     // Refused before anything reads them: neither an option nor a path can be guessed at.
     if (const auto position = firstArgumentNotText (argc, argv); position != 0)

@@ -19,5 +19,10 @@ juce::Result writeRecordFile (const juce::File& file, const juce::String& text);
     can be written. */
 juce::String whyRecordFileNotWritable (const juce::File& file);
 
+/** Main, before anything else: the process was started with its standard output closed (the
+    shell's >&-), whose descriptor now leads nowhere. A record to it (/dev/stdout) would be
+    lost without a word, so whyRecordFileNotWritable refuses it. */
+void noteStandardOutputClosed();
+
 /** A file beside this one that nothing else has, where the record is written first. */
 juce::File temporaryRecordBeside (const juce::File& file);

@@ -183,11 +183,31 @@ juce::Result writeRecordFile (const juce::File& file, const juce::String& text)
     return replaceWhole (finalTarget (file), text, opened.st_mode);
 }
 
+namespace
+{
+bool standardOutputClosed = false; // set by main before any other thread exists
+
+/** Whether the path leads to the same open file as standard output. */
+bool isStandardOutput (const struct stat& status)
+{
+    struct stat output = {};
+    return fstat (STDOUT_FILENO, &output) == 0 && output.st_dev == status.st_dev && output.st_ino == status.st_ino;
+}
+} // namespace
+
+void noteStandardOutputClosed()
+{
+    standardOutputClosed = true;
+}
+
 juce::String whyRecordFileNotWritable (const juce::File& file)
 {
     const auto path = file.getFullPathName().toStdString();
     struct stat status = {};
     const auto exists = stat (path.c_str(), &status) == 0;
+
+    if (exists && standardOutputClosed && isStandardOutput (status))
+        return "it is standard output, which is closed (>&-): nothing would read it";
 
     if (exists && !S_ISREG (status.st_mode))
     {

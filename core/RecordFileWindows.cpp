@@ -25,6 +25,9 @@ juce::String writeAndFlush (const juce::File& file, const juce::String& text)
 }
 } // namespace
 
+// Windows has no path that names standard output, as /dev/stdout does: nothing to refuse.
+void noteStandardOutputClosed() {}
+
 juce::Result writeRecordFile (const juce::File& file, const juce::String& text)
 {
     const auto temporary = temporaryRecordBeside (file);

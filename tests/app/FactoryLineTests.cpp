@@ -583,6 +583,28 @@ TEST (FactoryLine, ARecordOnStandardOutputGoesDownThePipe)
     EXPECT_EQ (lines[lines.size() - 1], "Brellomat: report written to /dev/stdout");
 }
 
+// With standard output closed (>&-) a record to it would reach nobody: the start is refused,
+// as for any path the record cannot be written to, and nothing is sent.
+TEST (FactoryLine, ARecordToAClosedStandardOutputStopsTheStart)
+{
+    ProcessSetup withoutOutput;
+    withoutOutput.closed = { 1 };
+
+    for (const auto* path : { "/dev/stdout", "/dev/fd/1", "/proc/self/fd/1" })
+    {
+        SCOPED_TRACE (path);
+        AppRun run ({ "--autoupdate", "--outputid", "2", "--report", path }, noDisplay, {}, {}, withoutOutput);
+
+        EXPECT_EQ (run.app.waitForExit (patience), std::optional<int> (1));
+        EXPECT_EQ (run.app.standardError(), "Brellomat: error: --report \"" + std::string (path) +
+                                                "\" cannot be written: it is standard output, which is closed (>&-): "
+                                                "nothing would read it\nBrellomat: nothing sent\n");
+
+        for (int port = 1; port <= 3; ++port)
+            EXPECT_FALSE (run.capture.hasFile (port)) << "port " << port;
+    }
+}
+
 TEST (FactoryLine, TheWindowKeepsARecordOfItsUpdate)
 {
     ASSERT_NE (std::getenv ("DISPLAY"), nullptr) << "needs an X display (the test command starts Xvfb)";
