@@ -27,7 +27,12 @@ void ReportStream::write (const juce::String& text)
     writeWaiting();
     const std::string bytes (text.toRawUTF8());
 
-    if (failed || waitingBytes + bytes.size() > limit)
+    // Dropped only when the reader is behind: the room is for the texts behind the one going
+    // out, which waits whole whatever its size (the closing table of a thousand pedals), and
+    // so does the line after it.
+    const auto behindTheFirst = waiting.empty() ? 0 : waitingBytes - waiting.front().size() + bytes.size();
+
+    if (failed || behindTheFirst > limit)
     {
         ++dropped;
         return;

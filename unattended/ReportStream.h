@@ -12,8 +12,10 @@
     thread's lock before each message.
 
     What the stream does not take at once waits here, whole, and goes out ahead of the next
-    write; a text for which that wait has no room left is dropped and counted, so that the
-    report can say at its end that lines are missing. A stream that fails (the reader gone,
+    write. The room (waitingLimit) is for the texts that wait behind the one going out: a text
+    for which it has no room left is dropped and counted, so that the report can say at its
+    end that lines are missing. The text going out waits whole, whatever its size: it is the
+    reader falling behind that costs lines, never a line's length. A stream that fails (the reader gone,
     the terminal hung up) drops all that is written to it, counted the same way.
 
     On Linux a pipe or a terminal is written through a non-blocking descriptor of its own

@@ -12,8 +12,9 @@ TEST (HeadlessUpdate, AStandardErrorNobodyReadsHoldsNothingUpAndTheEndSaysWhatWa
     StreamPair standardError (StreamPair::Kind::pipe);
     const auto filler = standardError.fill();
 
-    // Room for the opening line only: the progress lines after it are left out.
-    HeadlessUpdate update (readCommandLine ("--autoupdate --outputid 2"), standardError.writingStream(), false, 200);
+    // Room for no line behind the opening one, which waits to go out: the progress lines (some
+    // 70 bytes each) are left out.
+    HeadlessUpdate update (readCommandLine ("--autoupdate --outputid 2"), standardError.writingStream(), false, 40);
 
     ASSERT_TRUE (update.start());
     ASSERT_TRUE (pumpMessagesUntil ([&] { return quit.requests > 0; })) << "the update was held up";

@@ -27,13 +27,13 @@ TEST (ReportStream, AFullStreamNeverHoldsTheWriterUpAndLinesThatWaitComeWholeInO
         const auto filler = pair.fill();
         ASSERT_GT (filler, 0u);
 
-        ReportStream report (pair.writingStream(), 100); // room for 12 lines of 8 bytes
+        ReportStream report (pair.writingStream(), 100); // room for 12 lines of 8 bytes behind the first
 
         // A write that waited for the reader would never return here: nobody reads yet.
         for (int k = 1; k <= 30; ++k)
             report.write (numbered (k));
 
-        EXPECT_EQ (report.textsDropped(), 18);
+        EXPECT_EQ (report.textsDropped(), 17);
         EXPECT_FALSE (report.drain (0));
 
         // The reader takes the filler; what waited follows, whole and in order.
@@ -43,36 +43,42 @@ TEST (ReportStream, AFullStreamNeverHoldsTheWriterUpAndLinesThatWaitComeWholeInO
 
         std::string expected;
 
-        for (int k = 1; k <= 12; ++k)
+        for (int k = 1; k <= 13; ++k)
             expected += numbered (k).toStdString();
 
         expected += numbered (31).toStdString();
         EXPECT_EQ (pair.readAtLeast (expected.size(), patience), expected);
-        EXPECT_EQ (report.textsDropped(), 18);
+        EXPECT_EQ (report.textsDropped(), 17);
     }
 }
 
 TEST (ReportStream, ATextLargerThanTheStreamTakesAtOnceGoesOutInPiecesInOrder)
 {
-    StreamPair pair (StreamPair::Kind::pipe, 4096);
-    ReportStream report (pair.writingStream());
+    // Also one larger than all the room there is for texts that wait (16 KiB): a reader that
+    // keeps up gets it whole.
+    for (const int lines : { 1000, 10000 })
+    {
+        SCOPED_TRACE (lines);
+        StreamPair pair (StreamPair::Kind::pipe, 4096);
+        ReportStream report (pair.writingStream());
 
-    juce::String large;
+        juce::String large;
 
-    for (int k = 0; k < 1000; ++k)
-        large << juce::String (k).paddedLeft ('0', 9) << "\n"; // 10,000 bytes
+        for (int k = 0; k < lines; ++k)
+            large << juce::String (k).paddedLeft ('0', 9) << "\n"; // 10 bytes each
 
-    const auto expected = large.toStdString() + "tail\n";
-    std::string received;
-    std::thread reader ([&] { received = pair.readAtLeast (expected.size(), patience); });
+        const auto expected = large.toStdString() + "tail\n";
+        std::string received;
+        std::thread reader ([&] { received = pair.readAtLeast (expected.size(), patience); });
 
-    report.write (large);
-    report.write ("tail\n");
-    EXPECT_TRUE (report.drain (30000));
-    reader.join();
+        report.write (large);
+        report.write ("tail\n");
+        EXPECT_TRUE (report.drain (30000));
+        reader.join();
 
-    EXPECT_EQ (received, expected);
-    EXPECT_EQ (report.textsDropped(), 0);
+        EXPECT_EQ (received, expected);
+        EXPECT_EQ (report.textsDropped(), 0);
+    }
 }
 
 TEST (ReportStream, AReaderThatHasGoneCostsTheLinesNotTheProcess)
