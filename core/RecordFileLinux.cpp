@@ -23,6 +23,27 @@ juce::File realFolder (const juce::File& folder)
     return realpath (folder.getFullPathName().toRawUTF8(), resolved) != nullptr ? juce::File (resolved) : folder;
 }
 
+/** Where a link's text leads from the folder the link is in, as the kernel follows it: every
+    folder on the way resolved by the system (a ".." after a linked folder goes up from where
+    that link leads, not back in the text), the last name kept, as it may be a link itself or
+    not be there yet. */
+juce::File linkTarget (const juce::File& linkFolder, const std::string& linkText)
+{
+    const auto path = linkText.front() == '/' ? linkText : linkFolder.getFullPathName().toStdString() + "/" + linkText;
+    const auto slash = path.rfind ('/');
+    const auto folder = slash == 0 ? std::string ("/") : path.substr (0, slash);
+    const auto name = path.substr (slash + 1);
+    char resolved[PATH_MAX];
+
+    if (name.empty() || name == "." || name == "..")
+        return juce::File (realpath (path.c_str(), resolved) != nullptr ? juce::String (resolved) : juce::String (path));
+
+    if (realpath (folder.c_str(), resolved) == nullptr)
+        return juce::File (juce::String (path)); // a folder that is not there: the write says so
+
+    return juce::File (juce::String::fromUTF8 (resolved)).getChildFile (juce::String::fromUTF8 (name.c_str()));
+}
+
 /** Where a symbolic link leads, through every link on the way: the file the record replaces
     or makes, so that the link stays a link. The path itself when it is no link. */
 juce::File finalTarget (const juce::File& file)
@@ -37,11 +58,46 @@ juce::File finalTarget (const juce::File& file)
         if (length <= 0 || (size_t) length == sizeof (linkText))
             break;
 
-        target =
-            realFolder (target.getParentDirectory()).getChildFile (juce::String::fromUTF8 (linkText, (int) length));
+        target = linkTarget (realFolder (target.getParentDirectory()), std::string (linkText, (size_t) length));
     }
 
     return target;
+}
+
+/** Why a link on the way from this path is not followed, or "". In a folder that anyone may
+    write to and only owners may rename in (sticky, as /tmp), a link that belongs neither to
+    this account nor to the folder's owner may have been planted there to turn the record onto
+    a file of its maker's choosing: the kernel refuses to follow such a link when
+    fs.protected_symlinks is on, and so does this, whatever the setting. */
+juce::String whyLinkNotFollowed (const juce::File& file)
+{
+    auto at = file;
+
+    for (int links = 0; links < 40; ++links)
+    {
+        struct stat link = {};
+
+        if (lstat (at.getFullPathName().toRawUTF8(), &link) != 0 || !S_ISLNK (link.st_mode))
+            return {};
+
+        const auto folder = realFolder (at.getParentDirectory());
+        struct stat folderStatus = {};
+
+        if (stat (folder.getFullPathName().toRawUTF8(), &folderStatus) == 0 && (folderStatus.st_mode & S_ISVTX) != 0 &&
+            (folderStatus.st_mode & S_IWOTH) != 0 && link.st_uid != geteuid() && link.st_uid != folderStatus.st_uid)
+            return at.getFullPathName() + " is a link that another account (uid " + juce::String (link.st_uid) +
+                   ") made in " + folder.getFullPathName() + ", which anyone may write to (sticky): not followed";
+
+        char linkText[PATH_MAX];
+        const auto length = readlink (at.getFullPathName().toRawUTF8(), linkText, sizeof (linkText));
+
+        if (length <= 0 || (size_t) length == sizeof (linkText))
+            return {};
+
+        at = linkTarget (folder, std::string (linkText, (size_t) length));
+    }
+
+    return {};
 }
 
 juce::String writeWhole (int fd, const juce::String& text)
@@ -143,6 +199,9 @@ juce::Result writeRecordFile (const juce::File& file, const juce::String& text)
 {
     const auto path = file.getFullPathName().toStdString();
 
+    if (const auto why = whyLinkNotFollowed (file); why.isNotEmpty())
+        return juce::Result::fail (why);
+
     // Opened without blocking, as a FIFO without a reader would hold the open for good, and
     // what was opened decides, not a look before it: the path may have changed since.
     const auto fd = open (path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -205,6 +264,9 @@ juce::String whyRecordFileNotWritable (const juce::File& file)
     const auto path = file.getFullPathName().toStdString();
     struct stat status = {};
     const auto exists = stat (path.c_str(), &status) == 0;
+
+    if (const auto why = whyLinkNotFollowed (file); why.isNotEmpty())
+        return why;
 
     if (exists && standardOutputClosed && isStandardOutput (status))
         return "it is standard output, which is closed (>&-): nothing would read it";

@@ -129,6 +129,18 @@ TEST (UpdateRecord, WritesEachKindOfPathAndReplacesOnlyAFile)
               return folder.file ("dangling-2.json");
           },
           S_IFLNK, fileIn ("dangling-target.json"), 0 },
+        { "a link whose text goes up from a linked folder, read as the kernel reads it",
+          [&]
+          {
+              // sub leads to elsewhere/inner: sub/.. is elsewhere, not this folder.
+              folder.file ("elsewhere/inner").createDirectory();
+              folder.file ("elsewhere/target.json").replaceWithText ("the record of an earlier run");
+              folder.file ("target.json").replaceWithText ("an unrelated file");
+              makeLink ("elsewhere/inner", folder.file ("sub"));
+              makeLink ("sub/../target.json", folder.file ("up.json"));
+              return folder.file ("up.json");
+          },
+          S_IFLNK, fileIn ("elsewhere/target.json"), 0 },
         { "a terminal", [&] { return juce::File (terminal.path()); }, S_IFCHR,
           [&]
           {
@@ -165,6 +177,7 @@ TEST (UpdateRecord, WritesEachKindOfPathAndReplacesOnlyAFile)
     }
 
     close (fifoReader);
+    EXPECT_EQ (folder.file ("target.json").loadFileAsString(), "an unrelated file");
 
     juce::StringArray left;
     for (const auto& entry : juce::RangedDirectoryIterator (folder.folder, true, ".*.tmp", juce::File::findFiles,
@@ -249,6 +262,28 @@ TEST (UpdateRecord, RefusesAnotherAccountsFileInAStickyFolder)
                "replace it (sticky)");
     EXPECT_EQ (UpdateRecord::whyNotWritable (mine), juce::String());
     EXPECT_EQ (UpdateRecord::whyNotWritable (sticky.getChildFile ("new.json")), juce::String());
+
+    // A link another account made there is not followed, whatever fs.protected_symlinks says:
+    // it could turn the record onto any file root may write. Ours, or the folder owner's, is.
+    const auto victim = folder.file ("victim.conf");
+    ASSERT_TRUE (victim.replaceWithText ("a file of the link maker's choosing"));
+    const auto planted = sticky.getChildFile ("planted.json");
+    makeLink (victim.getFullPathName(), planted);
+    ASSERT_EQ (lchown (planted.getFullPathName().toRawUTF8(), 65534, 65534), 0);
+    const auto refusal = planted.getFullPathName() + " is a link that another account (uid 65534) made in " +
+                         sticky.getFullPathName() + ", which anyone may write to (sticky): not followed";
+
+    EXPECT_EQ (UpdateRecord::whyNotWritable (planted), refusal);
+    EXPECT_EQ (oneRecord().writeTo (planted).getErrorMessage(), refusal);
+    EXPECT_EQ (victim.loadFileAsString(), "a file of the link maker's choosing");
+
+    for (const uid_t owner : { (uid_t) 0, (uid_t) 65533 })
+    {
+        ASSERT_EQ (lchown (planted.getFullPathName().toRawUTF8(), owner, owner), 0);
+        EXPECT_EQ (UpdateRecord::whyNotWritable (planted), juce::String()) << owner;
+    }
+
+    ASSERT_EQ (lchown (planted.getFullPathName().toRawUTF8(), 65534, 65534), 0);
 
     // Without the sticky bit the folder's write permission alone decides.
     ASSERT_EQ (chmod (path.c_str(), 0777), 0);
