@@ -23,15 +23,15 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <map>
 #include <mutex>
 #include <random>
-#include <map>
 #include <set>
 
 namespace
 {
 //==============================================================================
-// What differs between versions of the ports' interfaces, kept here.
+// How a run names its ports' units, plugs new ones in and reads the panel's list.
 
 /** The three ports of every run, each with a unit of its own, so that a twin (another unit
     under the same name) can be told apart. */
@@ -47,12 +47,11 @@ void describeStartingPorts (TestMidiService& service)
     }
 }
 
-/** A new port at this position under this name, a unit of its own. */
-int plugInNewPort (TestMidiService& service, int position, const juce::String& name)
+/** A new port at this position under this name, a unit of its own (this serial number). */
+int plugInNewPort (TestMidiService& service, int position, const juce::String& name, const juce::String& serial)
 {
-    static int units = 0;
     UsbIdentity usb;
-    usb.serialNumber = "T" + juce::String (++units);
+    usb.serialNumber = serial;
     usb.vendorId = 0x1209;
     usb.productId = 0x0001;
     return service.plugInOutput (position, name, usb);
@@ -142,7 +141,7 @@ enum class Kind
     press, // the update button, when the user can
     waitEnds, // the --wait's seconds run out
     alertClosed, // the alert the start raised is dismissed
-    uploadEnds, // the upload under way is let go and runs to its end
+    uploadEnds, // the upload under way runs on to its end
     stop // SIGTERM
 };
 
@@ -445,7 +444,8 @@ private:
             // otherwise find in it once its own port has gone.
             const auto name = event.kind == Kind::plugTwin ? "Virtual Out " + juce::String (1 + event.choice % 3)
                                                            : "Other Out " + juce::String ((int) model.size() + 1);
-            const auto index = plugInNewPort (ports, (int) ((event.choice / 3) % (present.size() + 1)), name);
+            const auto index = plugInNewPort (ports, (int) ((event.choice / 3) % (present.size() + 1)), name,
+                                              "T" + juce::String ((int) model.size() + 1));
             model.push_back ({ name, true });
             note (event, "new port " + juce::String (index + 1) + " " + model.back().name.quoted());
         }
@@ -1028,7 +1028,7 @@ TEST (OnePedalChosenOnce, InTheWindow)
 
 TEST (OnePedalChosenOnce, InTheUnattendedWindow)
 {
-    playRuns (Form::windowUnattended, 40);
+    playRuns (Form::windowUnattended, 80);
 }
 
 TEST (OnePedalChosenOnce, WithoutAWindow)
