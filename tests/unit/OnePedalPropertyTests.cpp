@@ -513,6 +513,20 @@ private:
         QuitWatch quitWatch (scenario.form == Form::windowUnattended);
         quitRequests = &quitWatch.requests;
 
+        // However the run ends, the window goes while the quit requests are still counted,
+        // and the alert handler with it.
+        struct WindowGoes
+        {
+            Run& run;
+
+            ~WindowGoes()
+            {
+                run.panel = nullptr;
+                setAlertHandler ({});
+                run.quitRequests = &run.noQuitWatch;
+            }
+        } windowGoes { *this };
+
         // The alert of the start is up while the events before its closing happen.
         setAlertHandler (
             [&] (const Alert& alert)
@@ -711,9 +725,6 @@ private:
             }
         }
 
-        setAlertHandler ({});
-        panel = nullptr;
-        quitRequests = &noQuitWatch;
         return failures;
     }
 
@@ -721,9 +732,22 @@ private:
     juce::String playWithoutWindow()
     {
         QuitWatch quitWatch (true);
-        std::FILE* reportStream = std::tmpfile();
         quitRequests = &quitWatch.requests;
-        auto update = std::make_unique<HeadlessUpdate> (readArguments (commandLine()), reportStream, false);
+        const std::unique_ptr<std::FILE, int (*) (std::FILE*)> reportStream (std::tmpfile(), std::fclose);
+
+        // However the run ends, the update goes while the quit requests are still counted.
+        struct UpdateGoes
+        {
+            Run& run;
+            std::unique_ptr<HeadlessUpdate> update;
+
+            ~UpdateGoes()
+            {
+                update = nullptr;
+                run.quitRequests = &run.noQuitWatch;
+            }
+        } updateGoes { *this, std::make_unique<HeadlessUpdate> (readArguments (commandLine()), reportStream.get(), false) };
+        auto& update = updateGoes.update;
 
         if (update->start())
         {
@@ -804,18 +828,16 @@ private:
 
         const auto exitStatus = update->finish();
         update = nullptr;
-        quitRequests = &noQuitWatch;
 
         // The report's last line but the one that says where the record went.
-        std::fflush (reportStream);
-        std::rewind (reportStream);
+        std::fflush (reportStream.get());
+        std::rewind (reportStream.get());
         std::string text;
         char buffer[4096];
 
-        while (const auto n = std::fread (buffer, 1, sizeof (buffer), reportStream))
+        while (const auto n = std::fread (buffer, 1, sizeof (buffer), reportStream.get()))
             text.append (buffer, n);
 
-        std::fclose (reportStream);
         auto lines = juce::StringArray::fromLines (juce::String (text).trimEnd());
 
         if (!lines.isEmpty() && lines[lines.size() - 1].startsWith ("Brellomat: report written to "))
