@@ -306,6 +306,8 @@ public:
         if (commandLinePortFound)
             chosen.insert (named[0]);
 
+        started = true;
+
         runFirst = firstMessagesFor ((juce::uint32) scenario.seed);
         return scenario.form == Form::withoutWindow ? playWithoutWindow() : playWindow();
     }
@@ -463,7 +465,7 @@ private:
 
     bool waitingForCommandLinePort() const
     {
-        if (scenario.waitSeconds == 0 || commandLinePortFound)
+        if (!started || scenario.waitSeconds == 0 || commandLinePortFound)
             return false;
 
         if (scenario.form == Form::withoutWindow)
@@ -999,6 +1001,7 @@ private:
     std::vector<PortModel> model; // by index, as the tests' service numbers its outputs
     std::set<int> chosen; // the ports the command line named or the user picked
     bool commandLinePortFound = false;
+    bool started = false; // the ports as they were before the start are behind
     size_t next = 0; // the next event of scenario.after
     juce::StringArray log;
 
