@@ -304,7 +304,10 @@ public:
         commandLinePortFound = scenario.form != Form::window && named.size() == 1;
 
         if (commandLinePortFound)
+        {
             chosen.insert (named[0]);
+            choices.push_back ({ VirtualMidiService::nowMicroseconds(), named[0] });
+        }
 
         started = true;
 
@@ -456,7 +459,10 @@ private:
         const auto after = presentNamed (scenario.targetName());
 
         if (waitingForCommandLinePort() && before.empty() && !after.empty())
+        {
             chosen.insert (after[0]);
+            choices.push_back ({ VirtualMidiService::nowMicroseconds(), after[0] });
+        }
 
         ports.announce();
         settle();
@@ -609,6 +615,13 @@ private:
                                      (index >= 0 ? " (port " + juce::String (index + 1) + ")" : juce::String()));
                     selector.setSelectedId (id, juce::sendNotificationAsync);
                     settle();
+
+                    // The choice is the port the selector shows now: one picked while an
+                    // upload holds its port is refused, and the selector shows that port again.
+                    const auto shownId = selector.getSelectedId();
+                    const auto listedNow = listedIdentifiers (panel->transport());
+                    const auto shown = shownId >= 1 && shownId <= listedNow.size() ? indexOfIdentifier (listedNow[shownId - 1]) : -1;
+                    choices.push_back ({ VirtualMidiService::nowMicroseconds(), shown });
                     letTheUploadRun();
                     break;
                 }
@@ -912,9 +925,36 @@ private:
                 if (chosen.count (index) == 0)
                     failures += port + " got messages, and the user never chose it\n";
             }
+
+            // Each upload goes to the port chosen last before it began, not to one chosen before.
+            for (const auto startedAt : attemptStarts (index))
+            {
+                int choiceThen = -1;
+
+                for (const auto& choice : choices)
+                    if (choice.first < startedAt)
+                        choiceThen = choice.second;
+
+                if (choiceThen >= 0 && choiceThen != index)
+                    failures += port + " got an upload that began while port " + juce::String (choiceThen + 1)
+                                + " was the one chosen\n";
+            }
         }
 
         return failures;
+    }
+
+    /** When each upload a port got began: the stamps of the image's first message. */
+    std::vector<juce::int64> attemptStarts (int index) const
+    {
+        const auto first = splitMessages (image()).front();
+        std::vector<juce::int64> starts;
+
+        for (const auto& message : ports.sentTo (index))
+            if (message.bytes == first)
+                starts.push_back (message.microseconds);
+
+        return starts;
     }
 
     /** The port that got the last message of the run: the last upload's. */
@@ -1000,6 +1040,7 @@ private:
 
     std::vector<PortModel> model; // by index, as the tests' service numbers its outputs
     std::set<int> chosen; // the ports the command line named or the user picked
+    std::vector<std::pair<juce::int64, int>> choices; // when each was chosen, and which (-1: none)
     bool commandLinePortFound = false;
     bool started = false; // the ports as they were before the start are behind
     size_t next = 0; // the next event of scenario.after
