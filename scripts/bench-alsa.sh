@@ -2,7 +2,7 @@
 # Runs the benchmarks of the ALSA rig (tests/alsa/RigBenchmarks.cpp) in one boot of the guest
 # of scripts/test-alsa.sh: the app beside amidi on the kernel's sequencer, the USB pedal's
 # path, what a message costs and the look for the device before each (under callgrind).
-# Their figures are the lines that begin "[ bench ]". About 30 minutes.
+# Their figures are the lines that begin "[ bench ]". About 25 minutes.
 #   scripts/bench-alsa.sh [--against <Brellomat binary>] [gtest arguments...]
 # --against: another build's binary (from another checkout), which the cost of a message and
 # the look are measured for too, in turn with this build's.
