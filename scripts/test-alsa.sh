@@ -113,7 +113,9 @@ mount -t configfs configfs /host/sys/kernel/config
 mkdir -p /host/dev/shm /host/dev/pts
 mount -t tmpfs shm /host/dev/shm
 mount -t devpts pts /host/dev/pts
+# The benchmarks' other build (scripts/bench-alsa.sh --against), if any.
 chroot /host /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root \
+    BRELLOMAT_BENCH_OTHER_APP=$(printf '%q' "${BRELLOMAT_BENCH_OTHER_APP:-}") \
     /bin/bash "$ROOT/scripts/lib/test-alsa-guest.sh" "$results" $(printf '%q ' "$@")
 echo \$? >/host$results/status
 sync
