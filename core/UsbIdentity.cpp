@@ -1,4 +1,5 @@
 #include "UsbIdentity.h"
+#include "ShownText.h"
 
 bool UsbIdentity::isSameUnit (const UsbIdentity& other) const
 {
@@ -62,5 +63,5 @@ juce::StringArray namesOf (const PortList& ports)
 juce::String describePort (const ListedPort& port)
 {
     const auto unit = port.usb.shortText();
-    return port.device.name.quoted() + (unit.isNotEmpty() ? " (" + unit + ")" : juce::String());
+    return shownText (port.device.name).quoted() + (unit.isNotEmpty() ? " (" + unit + ")" : juce::String());
 }

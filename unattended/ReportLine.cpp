@@ -1,10 +1,11 @@
 #include "ReportLine.h"
 #include "HeadlessUpdate.h"
 #include "ReportStream.h"
+#include "core/ShownText.h"
 
 juce::String brellomatLine (const juce::String& text)
 {
-    return "Brellomat: " + text + "\n";
+    return "Brellomat: " + shownText (text) + "\n";
 }
 
 void printErrorLine (const juce::String& text)

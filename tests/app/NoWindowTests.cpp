@@ -142,6 +142,32 @@ TEST (NoWindow, ErrorBeforeSendingEndsWithStatus1AndSendsNothing)
 
 // An argument that is not UTF-8 (a byte cut from its sequence, a stray byte of another
 // encoding) is refused before anything reads it: JUCE would read past its end.
+// What a line echoes cannot steer the terminal it is read on, and an argument however long
+// still gets its error line, with the word shortened.
+TEST (NoWindow, EchoedArgumentsShowTheirControlCharactersAndLongWordsShortened)
+{
+    const auto longName = std::string (100000, 'x');
+
+    const std::pair<std::string, std::string> cases[] = {
+        { "\x1b]0;owned\x07", "no port is named \"\\x1B]0;owned\\x07\" or has it in its name" },
+        { longName, "no port is named \"" + std::string (75, 'x') + "\xe2\x80\xa6" + std::string (25, 'x') +
+          "\" (100000 characters) or has it in its name" },
+    };
+
+    for (const auto& [name, shown] : cases)
+    {
+        SCOPED_TRACE (name.substr (0, 20));
+        AppRun run ({ "--autoupdate", "--output", name }, noDisplay);
+
+        EXPECT_EQ (run.app.waitForExit (patience), std::optional<int> (1));
+        const auto report = run.app.standardError();
+        EXPECT_NE (report.find (shown), std::string::npos) << report.substr (0, 400);
+        EXPECT_EQ (report.find ('\x1b'), std::string::npos);
+        EXPECT_EQ (report.find ('\x07'), std::string::npos);
+        EXPECT_LT (report.size(), 1000u);
+    }
+}
+
 TEST (NoWindow, AnArgumentThatIsNotTextStartsNothing)
 {
     const std::string notText[] = { "\xc3", "ab\xe2\x82", "\xff", "\xf4\x90\x80\x80" };
