@@ -24,5 +24,10 @@ juce::String whyRecordFileNotWritable (const juce::File& file);
     lost without a word, so whyRecordFileNotWritable refuses it. */
 void noteStandardOutputClosed();
 
+/** Whether the path leads to a stream rather than a file: a terminal, a pipe, a device such as
+    /dev/stdout. A record written there again would add a second document after the first,
+    not replace it. */
+bool isRecordStream (const juce::File& file);
+
 /** A file beside this one that nothing else has, where the record is written first. */
 juce::File temporaryRecordBeside (const juce::File& file);

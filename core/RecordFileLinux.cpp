@@ -254,6 +254,13 @@ bool isStandardOutput (const struct stat& status)
 }
 } // namespace
 
+bool isRecordStream (const juce::File& file)
+{
+    struct stat status = {};
+    return stat (file.getFullPathName().toRawUTF8(), &status) == 0 && !S_ISREG (status.st_mode) &&
+           !S_ISDIR (status.st_mode);
+}
+
 void noteStandardOutputClosed()
 {
     standardOutputClosed = true;

@@ -25,6 +25,12 @@ juce::String writeAndFlush (const juce::File& file, const juce::String& text)
 }
 } // namespace
 
+// A record goes to files only here: Windows names no stream by a path, as /dev/stdout does.
+bool isRecordStream (const juce::File&)
+{
+    return false;
+}
+
 // Windows has no path that names standard output, as /dev/stdout does: nothing to refuse.
 void noteStandardOutputClosed() {}
 

@@ -7,6 +7,7 @@
 #include "core/Alerts.h"
 #include "core/OutputPortChoice.h"
 #include "core/ProcessState.h"
+#include "core/RecordFile.h"
 #include "firmware/ImageChoice.h"
 #include "firmware/SysexImageCheck.h"
 
@@ -223,7 +224,9 @@ void HeadlessUpdate::startPedalsThatCame()
 
 void HeadlessUpdate::recordEndedPedals()
 {
-    if (!options.reportOption || recordRefused)
+    // A stream (a pipe, /dev/stdout) takes one record, the last: each one more would be a
+    // second JSON document after the first.
+    if (!options.reportOption || recordRefused || isRecordStream (UpdateRecord::reportFile (options.reportPath)))
         return;
 
     std::vector<UpdateRecord::Pedal> ended;

@@ -4,6 +4,9 @@
 #include "support/UploadRig.h"
 
 #include <gtest/gtest.h>
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
 
 TEST (HeadlessUpdate, AStandardErrorNobodyReadsHoldsNothingUpAndTheEndSaysWhatWasLeftOut)
 {
@@ -35,4 +38,44 @@ TEST (HeadlessUpdate, AStandardErrorNobodyReadsHoldsNothingUpAndTheEndSaysWhatWa
     EXPECT_GE (dropped, 1);
     EXPECT_LE (dropped, 9);
     EXPECT_TRUE (lines[2].endsWith (" of this report left out: standard error took no more at the time")) << lines[2];
+}
+
+// A station's record down a pipe is one JSON document, written as the station ends, that the
+// next tool of the pipeline reads as it would a file's: not a document more for each pedal.
+TEST (HeadlessUpdate, AStationsRecordDownAPipeIsOneDocument)
+{
+    VirtualPorts ports { 3 };
+    QuitWatch quit { true };
+    StreamPair standardError (StreamPair::Kind::pipe);
+    int record[2];
+    ASSERT_EQ (pipe2 (record, O_CLOEXEC | O_NONBLOCK), 0);
+    const auto recordPath = "/proc/self/fd/" + juce::String (record[1]);
+
+    HeadlessUpdate update (readCommandLine ("--autoupdate --watch --output-all \"Virtual Out 2\" --output-all "
+                                            "\"Virtual Out 3\" --report " + recordPath),
+                           standardError.writingStream(), false);
+    ASSERT_TRUE (update.start());
+
+    // Both pedals' updates end while the station runs.
+    const auto closed = [&] (int port) { return ports.service.getEvents().contains ("close out " + juce::String (port)); };
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return closed (2) && closed (3); }));
+    update.interrupt (SIGTERM);
+    EXPECT_EQ (update.finish(), 0);
+    close (record[1]);
+
+    std::string text;
+    char buffer[4096];
+
+    for (ssize_t n; (n = read (record[0], buffer, sizeof (buffer))) > 0;)
+        text.append (buffer, (size_t) n);
+
+    close (record[0]);
+
+    // One object: JUCE's reader stops after the first, so a second is looked for by its fields.
+    const auto json = juce::JSON::parse (juce::String (text));
+    ASSERT_TRUE (json.isObject()) << text;
+    EXPECT_EQ (juce::String (text).indexOf ("\"form\""), juce::String (text).lastIndexOf ("\"form\"")) << text;
+    EXPECT_TRUE (juce::String (text).endsWith ("}\n")) << text;
+    EXPECT_EQ (json["pedals"].size(), 2);
+    EXPECT_EQ ((int) json["exitStatus"], 0);
 }
