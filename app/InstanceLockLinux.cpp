@@ -45,7 +45,11 @@ juce::String systemError (int error)
 
 juce::String homeFolder (const char* home)
 {
-    if (home != nullptr && *home != 0)
+    // A HOME that is another account's (root under su or sudo -E keeps the user's) is not
+    // this account's to make folders in: it takes its own home instead, as the system lists it.
+    struct stat info = {};
+
+    if (home != nullptr && *home != 0 && (stat (home, &info) != 0 || info.st_uid == geteuid()))
         return fromUtf8 (home);
 
     if (const auto* entry = getpwuid (geteuid()); entry != nullptr)

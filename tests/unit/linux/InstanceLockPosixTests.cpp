@@ -2,6 +2,7 @@
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
 
 #include <cstdio>
 #include <functional>
@@ -215,6 +216,24 @@ TEST (InstanceLock, IsInTheRuntimeFolderOnlyWhenThatIsTheUsersAloneElseInTheHome
             EXPECT_EQ (mode.permissions, 0700u) << made;
         }
     }
+}
+
+// Root with a user's HOME (su, sudo -E) and no runtime folder of its own makes nothing in the
+// user's home, where a root-owned folder would stop the user's own later starts: it takes its
+// own home, as the system lists it.
+TEST (InstanceLock, AHomeOfAnotherAccountIsNotUsed)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "a home of another account's needs root to set up";
+
+    const UserFolders folders;
+    giveToOtherUser (folders.home);
+    const auto place = lockFilePlace (nullptr, folders.home.getFullPathName().toRawUTF8());
+
+    const auto* own = getpwuid (geteuid());
+    ASSERT_NE (own, nullptr);
+    EXPECT_EQ (place.path, juce::String (own->pw_dir) + "/.cache/brellomat/instance.lock") << place.problem;
+    EXPECT_FALSE (folders.home.getChildFile (".cache").exists());
 }
 
 TEST (InstanceLock, AHomeLockFolderThatIsNotTheUsersAloneIsAnError)
