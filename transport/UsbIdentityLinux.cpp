@@ -3,26 +3,31 @@
 #include <alsa/asoundlib.h>
 
 #include <filesystem>
+#include <fstream>
 #include <optional>
+#include <sstream>
 #include <system_error>
 
 namespace
 {
 /** A sysfs attribute's text without the line feed the kernel ends it with; none when the
-    file cannot be read. */
+    file cannot be read. Read to its end: sysfs gives every attribute the size of a page,
+    whatever it holds, so a reader that trusts the size (juce::File's) takes none. */
 std::optional<juce::String> attribute (const std::filesystem::path& folder, const char* name)
 {
-    const juce::File file (juce::String ((folder / name).string()));
+    std::ifstream file (folder / name, std::ios::binary);
 
-    if (!file.existsAsFile())
+    if (!file)
         return std::nullopt;
 
-    juce::MemoryBlock bytes;
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
 
-    if (!file.loadFileAsData (bytes))
+    if (file.bad())
         return std::nullopt;
 
-    auto text = bytes.toString();
+    const auto read = bytes.str();
+    auto text = juce::String::fromUTF8 (read.data(), (int) read.size());
     return text.endsWithChar ('\n') ? text.dropLastCharacters (1) : text;
 }
 

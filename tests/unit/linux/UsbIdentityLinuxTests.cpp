@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <string>
 #include <unistd.h>
 
 namespace
@@ -42,6 +44,14 @@ public:
             write (device, name, "1");
 
         link (card, "devices/" + devicePath);
+    }
+
+    /** Puts a link in place of one of the device's attributes. */
+    void linkAttribute (const juce::String& devicePath, const char* name, const char* target)
+    {
+        const auto file = root().getChildFile ("devices/" + devicePath + "/" + name);
+        ASSERT_TRUE (file.deleteFile());
+        ASSERT_EQ (0, symlink (target, file.getFullPathName().toRawUTF8()));
     }
 
     juce::File root() const { return folder.folder; }
@@ -103,6 +113,27 @@ TEST (UsbIdentityLinux, ReadsTheUsbDeviceAboveACardsInterface)
     const auto second = UsbIdentityLinux::identityOfCard (sysfs.root(), 3);
     EXPECT_FALSE (first.isSameUnit (second));
     EXPECT_TRUE (first.isSameUnit (UsbIdentityLinux::identityOfCard (sysfs.root(), 1)));
+}
+
+// The kernel's attribute files tell a size that is not their length (sysfs a page, /proc
+// none): a reader that goes by the size reads nothing. /proc/sys/kernel/pid_max is such a
+// file, of digits, in every Linux.
+TEST (UsbIdentityLinux, ReadsAttributesWhoseFileSizeIsNotTheirLength)
+{
+    const juce::File kernelFile ("/proc/sys/kernel/pid_max");
+    ASSERT_EQ (kernelFile.getSize(), 0);
+    std::ifstream file (kernelFile.getFullPathName().toStdString());
+    std::string digits;
+    std::getline (file, digits);
+    ASSERT_FALSE (digits.empty());
+
+    FakeSysfs sysfs;
+    sysfs.usbCard (1, "usb1/1-4", "1", "4", "1209", "0001", "0002");
+    sysfs.linkAttribute ("usb1/1-4", "busnum", "/proc/sys/kernel/pid_max");
+
+    const auto usb = UsbIdentityLinux::identityOfCard (sysfs.root(), 1);
+    EXPECT_EQ (usb.socket, juce::String (digits) + "-4");
+    EXPECT_EQ (usb.serialNumber, "0002");
 }
 
 TEST (UsbIdentityLinux, ACardThatIsNotOnUsbOrNotThereHasNoIdentity)
