@@ -152,6 +152,8 @@ UsbIdentity JuceMidiService::usbIdentityOf (const juce::MidiDeviceInfo& device)
 {
 #if JUCE_LINUX
     return UsbIdentityLinux::identityOfSequencerPort (device.identifier);
+#elif JUCE_WINDOWS
+    return WinMmOutput::usbIdentityOf (device);
 #else
     return MidiService::usbIdentityOf (device);
 #endif

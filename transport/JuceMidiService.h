@@ -17,8 +17,8 @@ public:
     std::unique_ptr<MidiInputPort> openInput (const juce::MidiDeviceInfo& device,
                                               juce::MidiInputCallback* callback) override;
 
-    /** Linux: the unit of a USB card's port, from sysfs (UsbIdentityLinux); elsewhere, and
-        for other ports, not known. */
+    /** Linux: the unit of a USB card's port, from sysfs (UsbIdentityLinux); Windows: from the
+        driver's device interface (WinMmOutput); elsewhere, and for other ports, not known. */
     UsbIdentity usbIdentityOf (const juce::MidiDeviceInfo& device) override;
 
     /** Linux: the sequencer's announcements (SequencerAnnouncements); elsewhere none. */
