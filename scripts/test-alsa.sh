@@ -33,7 +33,8 @@ release=${package#linux-image-}
 # then an emulated USB link (dummy_hcd) with a gadget made through configfs (libcomposite,
 # the MIDI function usb_f_midi) on one side and the USB audio driver on the other, and the
 # sequencer's bridge to a card's raw MIDI (snd-seq-midi): a USB-MIDI pedal as a desktop
-# reaches one. Each after those it depends on (modinfo's depends=).
+# reaches one; dummy_hcd with two pairs, for two pedals of one model at once. Each after those
+# it depends on (modinfo's depends=).
 modules=(drivers/virtio/virtio_ring drivers/virtio/virtio drivers/virtio/virtio_pci_legacy_dev
          drivers/virtio/virtio_pci_modern_dev drivers/virtio/virtio_pci fs/netfs/netfs
          fs/fscache/fscache net/9p/9pnet net/9p/9pnet_virtio fs/9p/9p sound/soundcore
@@ -91,8 +92,11 @@ mount -t sysfs sys /sys
 mount -t devtmpfs dev /dev
 ln -s /proc/self/fd /dev/fd
 for m in ${modules[*]##*/}; do
+    # Two controller pairs of the emulated USB link: twin pedals, one in each.
+    params=""
+    [ \$m = dummy_hcd ] && params="num=2"
     # Built into the kernel already, or loaded: either way it is there.
-    insmod /modules/\$m.ko 2>/dev/null || true
+    insmod /modules/\$m.ko \$params 2>/dev/null || true
 done
 # A sound card with two MIDI ports, as a pedal's USB-MIDI interface gives one.
 insmod /modules/snd-virmidi.ko midi_devs=2

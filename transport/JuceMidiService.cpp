@@ -4,6 +4,7 @@
  #include "AlsaCardOutput.h"
  #include "SequencerAnnouncements.h"
  #include "SequencerPortPresence.h"
+ #include "UsbIdentityLinux.h"
 #elif JUCE_WINDOWS
  #include "WinMmOutput.h"
 #endif
@@ -145,6 +146,17 @@ std::unique_ptr<MidiOutputPort> JuceMidiService::openOutput (const juce::MidiDev
 
     whyNot = "could not be opened";
     return nullptr;
+}
+
+UsbIdentity JuceMidiService::usbIdentityOf (const juce::MidiDeviceInfo& device)
+{
+#if JUCE_LINUX
+    return UsbIdentityLinux::identityOfSequencerPort (device.identifier);
+#elif JUCE_WINDOWS
+    return WinMmOutput::usbIdentityOf (device);
+#else
+    return MidiService::usbIdentityOf (device);
+#endif
 }
 
 std::unique_ptr<MidiInputPort> JuceMidiService::openInput (const juce::MidiDeviceInfo& device,

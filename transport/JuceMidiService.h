@@ -17,6 +17,10 @@ public:
     std::unique_ptr<MidiInputPort> openInput (const juce::MidiDeviceInfo& device,
                                               juce::MidiInputCallback* callback) override;
 
+    /** Linux: the unit of a USB card's port, from sysfs (UsbIdentityLinux); Windows: from the
+        driver's device interface (WinMmOutput); elsewhere, and for other ports, not known. */
+    UsbIdentity usbIdentityOf (const juce::MidiDeviceInfo& device) override;
+
     /** Linux: the sequencer's announcements (SequencerAnnouncements); elsewhere none. */
     std::unique_ptr<PortChangeAnnouncements> announcePortChanges (std::function<void()> onChange) override;
 };

@@ -321,7 +321,11 @@ bool MidiPorts::closeOutputIfGone()
         return false;
 
     gonePort = openOutputPort;
+    // The list last read may still hold the port itself: the pedal that comes back as that
+    // very device (the sequencer gives a new client the number its last one freed) is not a
+    // port that was there beside it.
     listedWhenGone = outputPorts;
+    listedWhenGone.removeAllInstancesOf (openOutputPort);
     closeOutput();
     outputProblem = "The MIDI port " + describePort (gonePort) + " went away: connect it again, or pick another port";
     return true;

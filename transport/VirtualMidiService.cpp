@@ -18,11 +18,14 @@ struct VirtualMidiService::Output
     int plugIns = 1;
 
     /** Back in the list as a new device of the same name, as a USB device plugged in again
-        comes back: a port opened before stays dead. */
-    void plugBackIn()
+        comes back: a port opened before stays dead. Or as the very device it was, identifier
+        and all, as a sequencer client made again can be given the number its last one freed. */
+    void plugBackIn (bool asTheSameDevice = false)
     {
         unplugged = unpluggedByFile = false;
-        device.identifier = "virtual-out-" + juce::String (number) + "-" + juce::String (++plugIns);
+
+        if (!asTheSameDevice)
+            device.identifier = "virtual-out-" + juce::String (number) + "-" + juce::String (++plugIns);
     }
 
     ~Output()
@@ -323,7 +326,7 @@ void VirtualMidiService::describeOutput (int outputIndex, const juce::String& na
     output.usb = usb;
 }
 
-void VirtualMidiService::plugBackIn (int outputIndex)
+void VirtualMidiService::plugBackIn (int outputIndex, bool asTheSameDevice)
 {
     // Its device changes: under the list's lock too, as every reader of a device holds it.
     const std::lock_guard<std::mutex> guard (lock);
@@ -331,7 +334,7 @@ void VirtualMidiService::plugBackIn (int outputIndex)
     const std::lock_guard<std::mutex> outputGuard (output.lock);
 
     if (output.unplugged)
-        output.plugBackIn();
+        output.plugBackIn (asTheSameDevice);
 }
 
 void VirtualMidiService::readUnplugFile()

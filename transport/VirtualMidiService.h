@@ -60,8 +60,9 @@ protected:
     /** The output port at this index is unplugged, as the unplug file would do it. */
     void unplugOutput (int outputIndex);
 
-    /** The unplugged output port at this index comes back, as a new device of its name. */
-    void plugBackIn (int outputIndex);
+    /** The unplugged output port at this index comes back, as a new device of its name, or
+        as the very device it was (identifier and name), as a sequencer client can. */
+    void plugBackIn (int outputIndex, bool asTheSameDevice = false);
 
     /** A new output port appears at this position of the list (0: first), named "Virtual
         Out K" unless a name is given, with this unit; returns its index, K - 1. */

@@ -17,6 +17,20 @@ juce::StringArray namesAsJuceListsThem (const Snapshot& snapshot)
     return names;
 }
 
+bool isMadeByWindows (const juce::String& instance)
+{
+    const auto parts = juce::StringArray::fromTokens (instance, "&", "");
+
+    if (parts.size() != 4)
+        return false;
+
+    for (const auto& part : parts)
+        if (part.isEmpty() || !part.containsOnly ("0123456789abcdefABCDEF"))
+            return false;
+
+    return true;
+}
+
 juce::StringArray listedNames (const Snapshot& snapshot)
 {
     juce::StringArray names;
@@ -37,6 +51,55 @@ bool describesTheSame (const Device& numbered, const Device& opened)
             numbered.interfacePath == opened.interfacePath);
 }
 } // namespace
+
+UsbIdentity identityOfInterfacePath (const juce::String& path)
+{
+    // The device's instance id with '\' as '#': enumerator, hardware id, instance, and then
+    // the interface's class and reference.
+    auto rest = path;
+
+    for (const auto* prefix : { "\\\\?\\", "\\??\\" })
+        if (rest.startsWith (prefix))
+            rest = rest.substring (juce::String (prefix).length());
+
+    const auto segments = juce::StringArray::fromTokens (rest, "#", "");
+
+    if (segments.size() < 4 || !segments[0].equalsIgnoreCase ("USB") || segments[2].isEmpty() ||
+        !segments[3].startsWithChar ('{'))
+        return {};
+
+    int vendor = -1, product = -1;
+    bool composite = false;
+
+    for (const auto& part : juce::StringArray::fromTokens (segments[1], "&", ""))
+    {
+        const auto value = part.fromFirstOccurrenceOf ("_", false, false);
+        const auto isHex = value.length() == 4 && value.containsOnly ("0123456789abcdefABCDEF");
+
+        if (part.startsWithIgnoreCase ("VID_") && isHex)
+            vendor = value.getHexValue32();
+        else if (part.startsWithIgnoreCase ("PID_") && isHex)
+            product = value.getHexValue32();
+        else if (part.startsWithIgnoreCase ("MI_"))
+            composite = true;
+    }
+
+    if (vendor < 0 || product < 0)
+        return {};
+
+    UsbIdentity usb;
+    usb.vendorId = vendor;
+    usb.productId = product;
+
+    // An instance Windows made itself is four hex parts joined by '&' ("5&1a2b3c4d&0&3"); a
+    // serial number is taken as the device gave it, in the case Windows gives it back.
+    if (composite || isMadeByWindows (segments[2]))
+        usb.socket = segments[2];
+    else
+        usb.serialNumber = segments[2];
+
+    return usb;
+}
 
 bool Device::operator== (const Device& other) const
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/UsbIdentity.h"
+
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <optional>
 #include <vector>
@@ -43,6 +45,16 @@ int numberOf (const Snapshot& snapshot, const juce::MidiDeviceInfo& chosen);
     the handle must describe that device. */
 bool openedTheChosenDevice (const Snapshot& before, const Snapshot& after, const juce::MidiDeviceInfo& chosen,
                             int number, const Device& opened);
+
+/** The USB unit a device interface path names, as a USB device's driver gives it
+    ("\\?\USB#VID_1209&PID_0001&MI_01#7&2a1b3c4d&0&0001#{6994ad04-…}\global"): the vendor and
+    product ids of its hardware id, and its instance. Windows makes a device's instance its
+    serial number where it has one; without one, and for every interface of a composite
+    device (MI_xx), an id of its own derived from where the device hangs (and, for an
+    interface, from its parent's instance), which stays the same while the unit stays in
+    its socket: that is taken as the socket. Not known for any path that is not a USB
+    device's (a software synth's, a Bluetooth or network port's, none at all). */
+UsbIdentity identityOfInterfacePath (const juce::String& path);
 
 /** What a winmm call that gives back a message's buffer, or the output, answered. */
 enum class Answer

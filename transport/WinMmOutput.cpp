@@ -290,4 +290,16 @@ std::unique_ptr<MidiOutputPort> open (const juce::MidiDeviceInfo& device, juce::
     whyNot = "could not be told apart from the MIDI devices plugged in or out as it was opened: try again";
     return nullptr;
 }
+UsbIdentity usbIdentityOf (const juce::MidiDeviceInfo& device)
+{
+    // By number, as the open finds it: JUCE's identifier is the same interface path, but with
+    // "-2" added where two devices give the same one, and the device's name where none.
+    const auto devices = readDevices();
+    const auto number = WinMmDecisions::numberOf (devices, device);
+
+    if (number < 0)
+        return {};
+
+    return WinMmDecisions::identityOfInterfacePath (devices.numbered[(size_t) number]->interfacePath);
+}
 } // namespace WinMmOutput

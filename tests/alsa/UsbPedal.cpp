@@ -2,6 +2,7 @@
 
 #include "support/AppProcess.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -17,10 +18,6 @@
 namespace
 {
 namespace fs = std::filesystem;
-
-const fs::path gadget = "/sys/kernel/config/usb_gadget/brellomat-plinx";
-const fs::path function = gadget / "functions/midi.plinx";
-const fs::path configuration = gadget / "configs/c.1";
 
 /** Each sequencer client that belongs to a sound card, with its card number and ports. */
 struct CardClient
@@ -63,18 +60,35 @@ std::vector<CardClient> cardClients (snd_seq_t* seq)
     return found;
 }
 
-std::string firstController()
+/** The emulated controllers by name ("dummy_udc.0", "dummy_udc.1" …), in their order. */
+std::vector<std::string> controllers()
 {
+    std::vector<std::string> names;
     std::error_code error;
 
     for (const auto& entry : fs::directory_iterator ("/sys/class/udc", error))
-        return entry.path().filename().string();
+        names.push_back (entry.path().filename().string());
 
-    return {};
+    std::sort (names.begin(), names.end());
+    return names;
+}
+
+/** The folder of a host's sound card's device, resolved: for a USB card its interface. */
+std::string cardDevicePath (int card)
+{
+    std::error_code error;
+    const auto path = fs::canonical ("/sys/class/sound/card" + std::to_string (card) + "/device", error);
+    return error ? std::string() : path.string();
 }
 } // namespace
 
-UsbPedal::UsbPedal()
+UsbPedal::UsbPedal (int unitNumber)
+    : unit (unitNumber),
+      gadget (fs::path ("/sys/kernel/config/usb_gadget") /
+              (unit == 0 ? std::string ("brellomat-plinx") : "brellomat-plinx-" + std::to_string (unit + 1))),
+      function (gadget / "functions/midi.plinx"),
+      configuration (gadget / "configs/c.1"),
+      cardId (unit == 0 ? std::string ("PlinxGadget") : "PlinxGadget" + std::to_string (unit + 1))
 {
     if (snd_seq_open (&seq, "default", SND_SEQ_OPEN_OUTPUT, SND_SEQ_NONBLOCK) < 0)
     {
@@ -84,11 +98,14 @@ UsbPedal::UsbPedal()
     }
 
     snd_seq_set_client_name (seq, "Plinx cable watch");
-    controller = firstController();
+    // Controller k of dummy_hcd's pairs is plugged into host k: one pedal each.
+    if (const auto all = controllers(); (size_t) unit < all.size())
+        controller = all[(size_t) unit];
 
     if (controller.empty())
     {
-        fail ("no USB device controller in /sys/class/udc (dummy_hcd)");
+        fail ("no USB device controller " + std::to_string (unit) +
+              " in /sys/class/udc (dummy_hcd, num=2 for two)");
         return;
     }
 
@@ -110,9 +127,9 @@ UsbPedal::UsbPedal()
     // The Linux Foundation's ids for a composite gadget; the host's driver goes by the class.
     const bool made = write ("idVendor", "0x1d6b") && write ("idProduct", "0x0104") &&
                       write ("strings/0x409/manufacturer", "Korvalt") && write ("strings/0x409/product", "Plinx") &&
-                      write ("strings/0x409/serialnumber", "1") &&
+                      write ("strings/0x409/serialnumber", serialNumber()) &&
                       write ("configs/c.1/strings/0x409/configuration", "MIDI") &&
-                      write ("functions/midi.plinx/id", gadgetCardId) && write ("functions/midi.plinx/in_ports", "1") &&
+                      write ("functions/midi.plinx/id", cardId) && write ("functions/midi.plinx/in_ports", "1") &&
                       write ("functions/midi.plinx/out_ports", "1");
 
     if (!made)
@@ -186,10 +203,19 @@ void UsbPedal::removeGadget()
 
 std::optional<snd_seq_addr_t> UsbPedal::hostPort() const
 {
-    const auto gadgetCard = snd_card_get_index (gadgetCardId);
+    const auto gadgetCard = snd_card_get_index (cardId.c_str());
+    // The host of controller dummy_udc.K is dummy_hcd.K: the pedal's card hangs below it. A
+    // card on its way out may have left sysfs before its port leaves the sequencer: that one
+    // counts as this pedal's until it has gone, so that an unplugging waits for the port.
+    const auto host = "/dummy_hcd." + controller.substr (controller.rfind ('.') + 1) + "/";
+    const auto isThisPedalsCard = [&] (int card)
+    {
+        const auto path = cardDevicePath (card);
+        return card != gadgetCard && (path.empty() || path.find (host) != std::string::npos);
+    };
 
     for (const auto& entry : cardClients (seq))
-        if (entry.card != gadgetCard)
+        if (isThisPedalsCard (entry.card))
             for (const auto& [port, name] : entry.ports)
                 if (name == portName())
                     return snd_seq_addr_t { (unsigned char) entry.client, (unsigned char) port };
@@ -197,10 +223,36 @@ std::optional<snd_seq_addr_t> UsbPedal::hostPort() const
     return std::nullopt;
 }
 
+std::string UsbPedal::serialNumber() const
+{
+    return "PLX000" + std::to_string (unit + 1);
+}
+
+std::string UsbPedal::socket() const
+{
+    const auto address = hostPort();
+
+    if (!address)
+        return {};
+
+    for (const auto& entry : cardClients (seq))
+    {
+        if (entry.client != address->client)
+            continue;
+
+        // The USB device's folder is named after its socket ("2-1"), its interface's
+        // "2-1:1.0" after that.
+        const auto interface = fs::path (cardDevicePath (entry.card)).filename().string();
+        return interface.substr (0, interface.find (':'));
+    }
+
+    return {};
+}
+
 std::vector<std::string> UsbPedal::gadgetPortNames() const
 {
     std::vector<std::string> names;
-    const auto gadgetCard = snd_card_get_index (gadgetCardId);
+    const auto gadgetCard = snd_card_get_index (cardId.c_str());
 
     for (const auto& entry : cardClients (seq))
         if (gadgetCard >= 0 && entry.card == gadgetCard)
@@ -260,7 +312,7 @@ bool UsbPedal::plugIn()
     stopReading();
 
     // The host's card and port of the last plugging go in their own time.
-    if (!waitUntil ([this] { return !hostPort() && snd_card_get_index (gadgetCardId) < 0; }))
+    if (!waitUntil ([this] { return !hostPort() && snd_card_get_index (cardId.c_str()) < 0; }))
     {
         fail ("the host's port or the gadget's card from before are still there");
         return false;
@@ -277,15 +329,15 @@ bool UsbPedal::plugIn()
     const bool opened = waitUntil (
         [this]
         {
-            const auto device = std::string ("hw:") + gadgetCardId + ",0";
-            return snd_card_get_index (gadgetCardId) >= 0 &&
+            const auto device = "hw:" + cardId + ",0";
+            return snd_card_get_index (cardId.c_str()) >= 0 &&
                    snd_rawmidi_open (&midi, nullptr, device.c_str(), SND_RAWMIDI_NONBLOCK) >= 0;
         });
 
     if (!opened)
     {
         midi = nullptr;
-        fail (std::string ("the gadget's card ") + gadgetCardId + " did not come, or its raw MIDI did not open");
+        fail ("the gadget's card " + cardId + " did not come, or its raw MIDI did not open");
         return false;
     }
 

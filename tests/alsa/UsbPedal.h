@@ -5,6 +5,7 @@
 #include <alsa/asoundlib.h>
 
 #include <atomic>
+#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -20,7 +21,7 @@
     USB transfers drain.
 
     What crosses the cable is read on the gadget's side, from the raw MIDI device of the
-    function's own sound card (its id is gadgetCardId), with the kernel's stamps on the
+    function's own sound card (its id is cardId), with the kernel's stamps on the
     monotonic clock: when the transfers reached the device. The emulated controller moves
     them in its own rhythm, so these are the gaps the device saw, not the app's pauses.
 
@@ -35,10 +36,10 @@
 class UsbPedal : public Pedal
 {
 public:
-    static constexpr const char* gadgetCardId = "PlinxGadget";
-
-    /** Makes the gadget and plugs it in; isReady() tells whether the host's port came. */
-    UsbPedal();
+    /** Makes the gadget and plugs it in; isReady() tells whether the host's port came. Unit k
+        is plugged into the k-th of dummy_hcd's controllers (num=2 gives two), with a serial
+        number of its own: two units are twins, alike but for that and their sockets. */
+    explicit UsbPedal (int unit = 0);
     ~UsbPedal() override;
 
     std::string portName() const override { return "Plinx MIDI 1"; }
@@ -61,6 +62,12 @@ public:
 
     /** Whether the cable is out (by either thread). */
     bool isUnplugged() const { return unplugged; }
+
+    /** The serial number the pedal gives the host. */
+    std::string serialNumber() const;
+
+    /** The host's USB socket ("2-1") the pedal is plugged into, while it is; else "". */
+    std::string socket() const;
 
     /** The ports of the gadget's own sound card, by the sequencer's names. */
     std::vector<std::string> gadgetPortNames() const;
@@ -85,6 +92,9 @@ private:
     std::string hostCardMidiInfo() const;
     void fail (const std::string& why);
 
+    const int unit;
+    const std::filesystem::path gadget, function, configuration; // in configfs
+    const std::string cardId; // the gadget's own sound card's
     std::string controller; // the emulated controller's name, as /sys/class/udc lists it
     snd_seq_t* seq = nullptr; // for looking at the sequencer's ports
     snd_rawmidi_t* midi = nullptr; // the gadget card's input, owned by the reader while it runs

@@ -49,7 +49,9 @@ public:
     using VirtualMidiService::unplugOutput;
 
     /** The unplugged output port at this index is plugged in again: a new device of the same
-        name ("virtual-out-K-2"), at its place in the list; a port opened before stays dead. */
+        name ("virtual-out-K-2"), at its place in the list; a port opened before stays dead.
+        With asTheSameDevice, the very device it was ("virtual-out-K"), as the sequencer gives
+        a client made again the number its last one freed. */
     using VirtualMidiService::plugBackIn;
 
     /** A new output port appears at this position of the list (0: first), named "Virtual Out

@@ -269,11 +269,16 @@ TEST (TransportSelector, APedalBackUnderItsNameIsChosenAgain)
         std::function<void (Transport&, TestMidiService&)> apply;
         MidiInterfaceClass::PortsFollowed followed;
         juce::String chosen;
+        juce::String identifier = "virtual-out-2-2"; // of the device chosen again
     };
 
     const Case cases[] = {
         { "plugged in again", [] (Transport&, TestMidiService& s) { s.plugBackIn (1); },
           MidiInterfaceClass::PortsFollowed::pedalBack, "Virtual Out 2" },
+        // The list last read before the port was found gone still held it.
+        { "plugged in again as the very device it was, as a sequencer client can be",
+          [] (Transport&, TestMidiService& s) { s.plugBackIn (1, true); }, MidiInterfaceClass::PortsFollowed::pedalBack,
+          "Virtual Out 2", "virtual-out-2" },
         { "plugged in again after a port before it came",
           [] (Transport&, TestMidiService& s)
           {
@@ -317,7 +322,7 @@ TEST (TransportSelector, APedalBackUnderItsNameIsChosenAgain)
 
         if (c.followed == MidiInterfaceClass::PortsFollowed::pedalBack)
         {
-            EXPECT_EQ (transport.midi.getOpenOutputPort().device.identifier, "virtual-out-2-2");
+            EXPECT_EQ (transport.midi.getOpenOutputPort().device.identifier, c.identifier);
             const Bytes note { 0x90, 0x40, 0x7f };
             EXPECT_EQ (transport.midi.Tx (note.data(), note.size()), 0);
             EXPECT_EQ (ports.service.sentTo (1).size(), 1u);

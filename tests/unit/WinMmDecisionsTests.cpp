@@ -268,3 +268,78 @@ TEST (WinMmDecisions, ClosesAnOutputThatStillHoldsABufferAfterAResetAndReportsOn
         EXPECT_EQ (output.calls.joinIntoString (" "), c.calls) << c.what;
     }
 }
+
+TEST (WinMmDecisions, ReadsTheUsbUnitFromADevicesInterfacePath)
+{
+    const juce::String midiClass = "{6994ad04-93ef-11d0-a3cc-00a0c9223196}";
+
+    struct Case
+    {
+        const char* what;
+        juce::String path;
+        UsbIdentity expected;
+    };
+
+    const Case cases[] = {
+        { "an interface of a composite device: its instance comes from where it hangs",
+          "\\\\?\\USB#VID_1209&PID_0001&MI_01#7&2a1b3c4d&0&0001#" + midiClass + "\\global",
+          { "7&2a1b3c4d&0&0001", "", 0x1209, 0x0001 } },
+        { "in lower case, as the driver may give it",
+          "\\\\?\\usb#vid_abcd&pid_00ef&mi_00#8&1f00&0&0000#" + midiClass + "\\wave",
+          { "8&1f00&0&0000", "", 0xabcd, 0x00ef } },
+        { "a device of one interface with a serial number",
+          "\\\\?\\USB#VID_1209&PID_0001#PLX0002#" + midiClass + "\\global",
+          { "", "PLX0002", 0x1209, 0x0001 } },
+        { "a device of one interface without a serial number: an instance of Windows's own",
+          "\\\\?\\USB#VID_1209&PID_0001#5&1a2b3c4d&0&3#" + midiClass,
+          { "5&1a2b3c4d&0&3", "", 0x1209, 0x0001 } },
+        { "a serial number with '&' that is not an instance of Windows's own",
+          "\\\\?\\USB#VID_1209&PID_0001#A&B-2#" + midiClass,
+          { "", "A&B-2", 0x1209, 0x0001 } },
+        { "the kernel's form of the prefix", "\\??\\USB#VID_1209&PID_0002#0007#" + midiClass,
+          { "", "0007", 0x1209, 0x0002 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto usb = WinMmDecisions::identityOfInterfacePath (c.path);
+        EXPECT_EQ (c.expected, usb) << c.what << ": socket \"" << usb.socket << "\", serial \"" << usb.serialNumber
+                                    << "\", " << usb.idsText();
+    }
+
+    // Twins of one model in two sockets are two units; one of them found again is the same.
+    const auto one = WinMmDecisions::identityOfInterfacePath (cases[0].path);
+    const auto twin = WinMmDecisions::identityOfInterfacePath (
+        "\\\\?\\USB#VID_1209&PID_0001&MI_01#7&5e6f7a8b&0&0001#" + midiClass + "\\global");
+    EXPECT_FALSE (one.isSameUnit (twin));
+    EXPECT_TRUE (one.isSameUnit (WinMmDecisions::identityOfInterfacePath (cases[0].path)));
+}
+
+TEST (WinMmDecisions, APathThatIsNoUsbDevicesNamesNoUnit)
+{
+    const juce::String midiClass = "{6994ad04-93ef-11d0-a3cc-00a0c9223196}";
+
+    struct Case
+    {
+        const char* what;
+        juce::String path;
+    };
+
+    const Case cases[] = {
+        { "none at all", "" },
+        { "the device's name, as JUCE uses it without an interface", "Plinx" },
+        { "a software device", "\\\\?\\ROOT#MEDIA#0000#" + midiClass + "\\global" },
+        { "Bluetooth", "\\\\?\\BTHENUM#{0000110b-0000-1000-8000-00805f9b34fb}_VID&0001004c_PID&0001#8&1&0#" + midiClass },
+        { "no vendor id", "\\\\?\\USB#PID_0001&MI_01#7&2a1b3c4d&0&0001#" + midiClass },
+        { "a product id of five digits", "\\\\?\\USB#VID_1209&PID_00012#0002#" + midiClass },
+        { "no instance", "\\\\?\\USB#VID_1209&PID_0001##" + midiClass },
+        { "no interface class after the instance", "\\\\?\\USB#VID_1209&PID_0001#0002" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto usb = WinMmDecisions::identityOfInterfacePath (c.path);
+        EXPECT_EQ (UsbIdentity(), usb) << c.what << ": socket \"" << usb.socket << "\", serial \"" << usb.serialNumber
+                                       << "\"";
+    }
+}
