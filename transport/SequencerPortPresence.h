@@ -4,10 +4,8 @@
 #include <optional>
 
 /** Linux: whether one sequencer port (as JUCE identifies it, "client-port", with its name) is
-    still there, asked of the sequencer for that port alone. Every look of the process goes
-    through one sequencer handle, made at the first look and kept: each handle is a client,
-    which the sequencer announces to every listener as it comes and goes, so no look, port or
-    pedal makes one of its own. */
+    still there, asked of the sequencer for that port alone, through the process's one handle
+    for such looks (SequencerLook.h): no look, port or pedal makes a client of its own. */
 class SequencerPortPresence
 {
 public:
@@ -19,7 +17,6 @@ public:
     std::optional<bool> isThere();
 
 private:
-    struct Handle;
     int client = -1, port = -1;
     juce::String name;
 

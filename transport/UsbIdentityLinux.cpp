@@ -1,6 +1,6 @@
 #include "UsbIdentityLinux.h"
 
-#include <alsa/asoundlib.h>
+#include "SequencerLook.h"
 
 #include <filesystem>
 #include <fstream>
@@ -100,21 +100,25 @@ UsbIdentity identityOfSequencerPort (const juce::String& sequencerIdentifier)
     if (clientText.isEmpty() || !clientText.containsOnly ("0123456789"))
         return {};
 
-    snd_seq_t* seq = nullptr;
-
-    if (snd_seq_open (&seq, "default", SND_SEQ_OPEN_OUTPUT, SND_SEQ_NONBLOCK) < 0)
-        return {};
-
-    snd_seq_client_info_t* clientInfo = nullptr;
-    snd_seq_client_info_alloca (&clientInfo);
     auto card = -1;
 
-    // Only a kernel client speaks for a card; a software client's card number is -1.
-    if (snd_seq_get_any_client_info (seq, clientText.getIntValue(), clientInfo) >= 0 &&
-        snd_seq_client_info_get_type (clientInfo) == SND_SEQ_KERNEL_CLIENT)
-        card = snd_seq_client_info_get_card (clientInfo);
+    // Through the process's one handle for looks: a client made for each port at each
+    // listing would be announced to every listener each time.
+    lookUpInTheSequencer (
+        [&] (snd_seq_t* seq)
+        {
+            if (seq == nullptr)
+                return;
 
-    snd_seq_close (seq);
+            snd_seq_client_info_t* clientInfo = nullptr;
+            snd_seq_client_info_alloca (&clientInfo);
+
+            // Only a kernel client speaks for a card; a software client's card number is -1.
+            if (snd_seq_get_any_client_info (seq, clientText.getIntValue(), clientInfo) >= 0 &&
+                snd_seq_client_info_get_type (clientInfo) == SND_SEQ_KERNEL_CLIENT)
+                card = snd_seq_client_info_get_card (clientInfo);
+        });
+
     return identityOfCard (juce::File ("/sys"), card);
 }
 } // namespace UsbIdentityLinux
