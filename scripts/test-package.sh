@@ -48,6 +48,10 @@ DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$deb" >/dev/null || fail 
 [ "$(command -v brellomat)" = /usr/bin/brellomat ] || fail "brellomat is not /usr/bin/brellomat"
 mapfile -t files < <(dpkg -L brellomat)
 [ -s /usr/share/man/man1/brellomat.1.gz ] || fail "no manual page"
+# The whole usage is the synopsis, from its first line to its last.
+synopsis="$(zcat /usr/share/man/man1/brellomat.1.gz | sed -n '/^\.SH SYNOPSIS/,/^\.SH DESCRIPTION/p')"
+grep -q 'file <path>' <<<"$synopsis" && grep -q 'brellomat \\fB\\-\\-list\\-ports' <<<"$synopsis" ||
+    fail "the manual page's synopsis is not the whole usage: $synopsis"
 
 step "brellomat --help, --list-ports"
 help="$(env -u DISPLAY /usr/bin/brellomat --help)" || fail "--help exits $?"
