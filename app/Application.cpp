@@ -25,7 +25,8 @@ const juce::String Application::getApplicationVersion()
 // is sent), 1 when the application ends otherwise (closed before completion, a second
 // instance that sent nothing, an error without a window) and, without a window, 128 + the
 // number of the signal that stopped it; without --autoupdate 0, or 1 when there is no
-// display for the window or this user's instance lock cannot be taken.
+// display for the window, this user's instance lock cannot be taken or another Brellomat of
+// the user's runs.
 Application::Application()
 {
     setApplicationReturnValue (readArguments (getCommandLineParameterArray()).autoupdate ? 1 : 0);
@@ -125,6 +126,21 @@ bool Application::takeInstanceLock()
             line << "; no record written to " << UpdateRecord::reportFile (options.reportPath).getFullPathName();
 
         printErrorLine (line);
+
+        // A window started from a menu shows nobody its standard error: that start says why
+        // nothing opened in a box of its own, and ends with 1.
+        if (!options.autoupdate && !options.noWindow && !options.watch && whyNoDisplay().isEmpty())
+        {
+            setApplicationReturnValue (1);
+            juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel); // the window's own look
+            setAlertBox (showAlertBox);
+            showAlert ({ juce::MessageBoxIconType::InfoIcon, juce::String(),
+                         "Brellomat is running for this user already: its window is open, or an update runs "
+                         "without one. This start opens nothing." });
+            setAlertBox ({});
+            juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+        }
+
         quit();
     }
     else

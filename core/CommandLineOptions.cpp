@@ -630,7 +630,8 @@ juce::String commandLineHelp()
          << "report that could not be written); without a window, 128 + the signal's number when\n"
          << "SIGINT, SIGTERM, SIGHUP or SIGQUIT stopped it after the message in progress (130, 143,\n"
          << "129, 131), also when the report could not be written then. Without --autoupdate, 0, or\n"
-         << "1 when there is no display, --no-window is given or a --report is asked for.\n"
+         << "1 when there is no display, another Brellomat of the user's runs, --no-window is\n"
+         << "given or a --report is asked for.\n"
          << "--help, --version and --list-ports are answered alone and exit 0, or 1 when standard\n"
          << "output cannot be written or other arguments are given with them.\n";
     return help;

@@ -17,11 +17,17 @@ TEST (MainWindowProcess, ShowsTitledFixedWindowAsSingleInstance)
     EXPECT_EQ (windowTitle (window), "\"" + title + "\"");
     EXPECT_EQ (windowSize (window), "650x400");
 
-    // A second start ends at once without a window; with --autoupdate it sent nothing: 1.
+    // A second start opens no window: started as from a menu, whose standard error nobody
+    // reads, it says why in a box and ends with 1 once the box is dismissed; with --autoupdate
+    // it sent nothing: 1.
     AppProcess second ({});
+    const auto box = waitForWindowNamed ("^Brellomat$", true);
+    ASSERT_FALSE (box.empty()) << "no box from the second start, which " << second.state();
+    EXPECT_EQ (windowCount ("^" + title + "$"), 1);
+    ASSERT_TRUE (dismissAlert (box)) << second.state();
     const auto secondStatus = second.waitForExit (patience);
     ASSERT_TRUE (secondStatus.has_value()) << "a second instance kept running";
-    EXPECT_EQ (*secondStatus, 0);
+    EXPECT_EQ (*secondStatus, 1);
     EXPECT_EQ (second.standardError(), "Brellomat: another Brellomat is running for this user\n");
 
     AppProcess third ({ "--autoupdate" });
