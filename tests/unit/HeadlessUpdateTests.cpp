@@ -648,7 +648,8 @@ TEST (HeadlessUpdate, AStationThatCannotStartEndsWith1)
         { "--watch --output-all Virtual --wait 3" + toRecord, "--wait is not for --watch" },
         { "--watch --output-all Virtual" + toRecord + " --outptu x", "\"--outptu\" is not an option of Brellomat" },
         { "--watch --output-all Virtual" + toRecord + " --file missing.syx", "File missing.syx not found" },
-        { "--watch --output-all Virtual --report /nonexistent/x.json", "--report \"/nonexistent/x.json\" cannot be written" },
+        { "--watch --output-all Virtual --report " + folder.file ("missing/x.json").getFullPathName().quoted(),
+          "cannot be written: its folder " + folder.file ("missing").getFullPathName() + " does not exist" },
     };
 
     for (const auto& [arguments, problem] : cases)
