@@ -1,4 +1,5 @@
 #include "AlsaCardOutput.h"
+#include "SequencerLook.h"
 
 #include <alsa/asoundlib.h>
 #include <poll.h>
@@ -149,19 +150,6 @@ bool isUsbCard (snd_rawmidi_t* output)
     return usb;
 }
 
-/** A sequencer handle for looking ports up, closed with the object. */
-struct SequencerQuery
-{
-    SequencerQuery() { snd_seq_open (&seq, "default", SND_SEQ_OPEN_OUTPUT, SND_SEQ_NONBLOCK); }
-    ~SequencerQuery()
-    {
-        if (seq != nullptr)
-            snd_seq_close (seq);
-    }
-
-    snd_seq_t* seq = nullptr;
-};
-
 /** Fills in what the port's card says of the raw MIDI output of the port's numbers; leaves
     rawMidiOutputExists false when the card has no such output. */
 void readRawMidiOutput (AlsaCardOutput::SequencerPortFacts& facts)
@@ -241,36 +229,36 @@ juce::String bridgedRawMidiDevice (const SequencerPortFacts& facts)
 
 juce::String rawMidiNameFor (const juce::String& sequencerIdentifier)
 {
-    const auto clientText = sequencerIdentifier.upToFirstOccurrenceOf ("-", false, false);
-    const auto portText = sequencerIdentifier.fromFirstOccurrenceOf ("-", false, false);
+    const auto address = sequencerAddressOf (sequencerIdentifier);
 
-    if (!clientText.containsOnly ("0123456789") || !portText.containsOnly ("0123456789") || clientText.isEmpty() ||
-        portText.isEmpty())
-        return {};
-
-    const auto client = clientText.getIntValue();
-    const auto port = portText.getIntValue();
-
-    const SequencerQuery query;
-
-    if (query.seq == nullptr)
-        return {};
-
-    snd_seq_client_info_t* clientInfo = nullptr;
-    snd_seq_client_info_alloca (&clientInfo);
-    snd_seq_port_info_t* portInfo = nullptr;
-    snd_seq_port_info_alloca (&portInfo);
-
-    if (snd_seq_get_any_client_info (query.seq, client, clientInfo) < 0 ||
-        snd_seq_get_any_port_info (query.seq, client, port, portInfo) < 0)
+    if (!address.has_value())
         return {};
 
     SequencerPortFacts facts;
-    facts.kernelClient = snd_seq_client_info_get_type (clientInfo) == SND_SEQ_KERNEL_CLIENT;
-    facts.card = snd_seq_client_info_get_card (clientInfo);
-    facts.port = port;
-    facts.type = snd_seq_port_info_get_type (portInfo);
-    facts.name = juce::String::fromUTF8 (snd_seq_port_info_get_name (portInfo));
+    bool found = false;
+
+    lookUpInTheSequencer (
+        [&] (snd_seq_t* seq)
+        {
+            snd_seq_client_info_t* clientInfo = nullptr;
+            snd_seq_client_info_alloca (&clientInfo);
+            snd_seq_port_info_t* portInfo = nullptr;
+            snd_seq_port_info_alloca (&portInfo);
+
+            if (seq == nullptr || snd_seq_get_any_client_info (seq, address->client, clientInfo) < 0 ||
+                snd_seq_get_any_port_info (seq, address->client, address->port, portInfo) < 0)
+                return;
+
+            found = true;
+            facts.kernelClient = snd_seq_client_info_get_type (clientInfo) == SND_SEQ_KERNEL_CLIENT;
+            facts.card = snd_seq_client_info_get_card (clientInfo);
+            facts.port = address->port;
+            facts.type = snd_seq_port_info_get_type (portInfo);
+            facts.name = juce::String::fromUTF8 (snd_seq_port_info_get_name (portInfo));
+        });
+
+    if (!found)
+        return {};
 
     if (facts.card >= 0)
         readRawMidiOutput (facts);

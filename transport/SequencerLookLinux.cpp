@@ -18,6 +18,18 @@ struct Handle
 };
 } // namespace
 
+std::optional<SequencerAddress> sequencerAddressOf (const juce::String& identifier)
+{
+    const auto clientText = identifier.upToFirstOccurrenceOf ("-", false, false);
+    const auto portText = identifier.fromFirstOccurrenceOf ("-", false, false);
+
+    if (clientText.isEmpty() || portText.isEmpty() || !clientText.containsOnly ("0123456789") ||
+        !portText.containsOnly ("0123456789"))
+        return std::nullopt;
+
+    return SequencerAddress { clientText.getIntValue(), portText.getIntValue() };
+}
+
 void lookUpInTheSequencer (const std::function<void (snd_seq_t*)>& look)
 {
     static Handle handle;

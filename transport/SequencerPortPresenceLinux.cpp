@@ -4,14 +4,10 @@
 SequencerPortPresence::SequencerPortPresence (const juce::MidiDeviceInfo& device)
     : name (device.name)
 {
-    const auto clientText = device.identifier.upToFirstOccurrenceOf ("-", false, false);
-    const auto portText = device.identifier.fromFirstOccurrenceOf ("-", false, false);
-
-    if (clientText.isNotEmpty() && clientText.containsOnly ("0123456789") && portText.isNotEmpty() &&
-        portText.containsOnly ("0123456789"))
+    if (const auto address = sequencerAddressOf (device.identifier))
     {
-        client = clientText.getIntValue();
-        port = portText.getIntValue();
+        client = address->client;
+        port = address->port;
     }
 }
 

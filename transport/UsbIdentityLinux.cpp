@@ -95,9 +95,9 @@ UsbIdentity identityOfCard (const juce::File& sysfsRoot, int card)
 
 UsbIdentity identityOfSequencerPort (const juce::String& sequencerIdentifier)
 {
-    const auto clientText = sequencerIdentifier.upToFirstOccurrenceOf ("-", false, false);
+    const auto address = sequencerAddressOf (sequencerIdentifier);
 
-    if (clientText.isEmpty() || !clientText.containsOnly ("0123456789"))
+    if (!address.has_value())
         return {};
 
     auto card = -1;
@@ -114,7 +114,7 @@ UsbIdentity identityOfSequencerPort (const juce::String& sequencerIdentifier)
             snd_seq_client_info_alloca (&clientInfo);
 
             // Only a kernel client speaks for a card; a software client's card number is -1.
-            if (snd_seq_get_any_client_info (seq, clientText.getIntValue(), clientInfo) >= 0 &&
+            if (snd_seq_get_any_client_info (seq, address->client, clientInfo) >= 0 &&
                 snd_seq_client_info_get_type (clientInfo) == SND_SEQ_KERNEL_CLIENT)
                 card = snd_seq_client_info_get_card (clientInfo);
         });
