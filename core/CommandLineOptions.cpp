@@ -29,6 +29,17 @@ bool isRestOfLine (const juce::String& argument)
 
     return false;
 }
+
+/** The information option this argument is (its name in any case, or its alias exactly). */
+std::optional<Option> informationOptionOf (const juce::String& argument)
+{
+    for (const auto& entry : optionTable)
+        if (entry.kind == OptionKind::information &&
+            (argument.equalsIgnoreCase (entry.name) || (entry.alias[0] != 0 && argument == entry.alias)))
+            return entry.option;
+
+    return std::nullopt;
+}
 } // namespace
 
 std::optional<Option> informationRequest (const juce::StringArray& arguments)
@@ -39,10 +50,8 @@ std::optional<Option> informationRequest (const juce::StringArray& arguments)
         if (isRestOfLine (argument))
             break;
 
-        for (const auto& entry : optionTable)
-            if (entry.kind == OptionKind::information &&
-                (argument.equalsIgnoreCase (entry.name) || (entry.alias[0] != 0 && argument == entry.alias)))
-                return entry.option;
+        if (const auto option = informationOptionOf (argument))
+            return option;
     }
 
     return std::nullopt;
@@ -50,14 +59,8 @@ std::optional<Option> informationRequest (const juce::StringArray& arguments)
 
 juce::String whyNotAnswered (const juce::StringArray& arguments, Option request)
 {
-    const auto isInformation = [] (const juce::String& argument)
-    {
-        return std::any_of (std::begin (optionTable), std::end (optionTable), [&] (const OptionDescription& entry)
-                            { return entry.kind == OptionKind::information &&
-                                     (argument.equalsIgnoreCase (entry.name) || (entry.alias[0] != 0 && argument == entry.alias)); });
-    };
-
-    const auto other = std::find_if_not (arguments.begin(), arguments.end(), isInformation);
+    const auto other = std::find_if (arguments.begin(), arguments.end(), [] (const juce::String& argument)
+                                     { return !informationOptionOf (argument).has_value(); });
 
     if (other == arguments.end())
         return {};
