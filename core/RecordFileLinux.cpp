@@ -44,60 +44,64 @@ juce::File linkTarget (const juce::File& linkFolder, const std::string& linkText
     return juce::File (juce::String::fromUTF8 (resolved)).getChildFile (juce::String::fromUTF8 (name.c_str()));
 }
 
-/** Where a symbolic link leads, through every link on the way: the file the record replaces
-    or makes, so that the link stays a link. The path itself when it is no link. */
-juce::File finalTarget (const juce::File& file)
+/** Where a path's links lead, followed one by one as the kernel would follow them; and why a
+    link on the way is not followed, if one is not (then the walk stops at it).
+
+    In a folder that anyone may write to and only owners may rename in (sticky, as /tmp), a
+    link that belongs neither to this account nor to the folder's owner may have been planted
+    there to turn the record onto a file of its maker's choosing: the kernel refuses to follow
+    such a link when fs.protected_symlinks is on, and so does this, whatever the setting. */
+struct LinkWalk
 {
-    auto target = file;
+    juce::File target; // the path itself when it is no link
+    juce::String refusal; // "" when every link on the way may be followed
+};
+
+LinkWalk walkLinks (const juce::File& file)
+{
+    LinkWalk walk { file, {} };
 
     for (int links = 0; links < 40; ++links) // the kernel gives up after as many (ELOOP)
     {
-        char linkText[PATH_MAX];
-        const auto length = readlink (target.getFullPathName().toRawUTF8(), linkText, sizeof (linkText));
-
-        if (length <= 0 || (size_t) length == sizeof (linkText))
-            break;
-
-        target = linkTarget (realFolder (target.getParentDirectory()), std::string (linkText, (size_t) length));
-    }
-
-    return target;
-}
-
-/** Why a link on the way from this path is not followed, or "". In a folder that anyone may
-    write to and only owners may rename in (sticky, as /tmp), a link that belongs neither to
-    this account nor to the folder's owner may have been planted there to turn the record onto
-    a file of its maker's choosing: the kernel refuses to follow such a link when
-    fs.protected_symlinks is on, and so does this, whatever the setting. */
-juce::String whyLinkNotFollowed (const juce::File& file)
-{
-    auto at = file;
-
-    for (int links = 0; links < 40; ++links)
-    {
+        const auto& at = walk.target;
         struct stat link = {};
 
         if (lstat (at.getFullPathName().toRawUTF8(), &link) != 0 || !S_ISLNK (link.st_mode))
-            return {};
+            break;
 
         const auto folder = realFolder (at.getParentDirectory());
         struct stat folderStatus = {};
 
         if (stat (folder.getFullPathName().toRawUTF8(), &folderStatus) == 0 && (folderStatus.st_mode & S_ISVTX) != 0 &&
             (folderStatus.st_mode & S_IWOTH) != 0 && link.st_uid != geteuid() && link.st_uid != folderStatus.st_uid)
-            return at.getFullPathName() + " is a link that another account (uid " + juce::String (link.st_uid) +
-                   ") made in " + folder.getFullPathName() + ", which anyone may write to (sticky): not followed";
+        {
+            walk.refusal = at.getFullPathName() + " is a link that another account (uid " + juce::String (link.st_uid) +
+                           ") made in " + folder.getFullPathName() + ", which anyone may write to (sticky): not followed";
+            break;
+        }
 
         char linkText[PATH_MAX];
         const auto length = readlink (at.getFullPathName().toRawUTF8(), linkText, sizeof (linkText));
 
         if (length <= 0 || (size_t) length == sizeof (linkText))
-            return {};
+            break;
 
-        at = linkTarget (folder, std::string (linkText, (size_t) length));
+        walk.target = linkTarget (folder, std::string (linkText, (size_t) length));
     }
 
-    return {};
+    return walk;
+}
+
+/** The file the record replaces or makes at the end of the path's links, so that a link stays
+    a link. */
+juce::File finalTarget (const juce::File& file)
+{
+    return walkLinks (file).target;
+}
+
+juce::String whyLinkNotFollowed (const juce::File& file)
+{
+    return walkLinks (file).refusal;
 }
 
 juce::String writeWhole (int fd, const juce::String& text)
