@@ -13,8 +13,7 @@ struct Handle
     }
 
     std::mutex lock;
-    snd_seq_t* seq = nullptr;
-    bool opened = false; // guarded by lock
+    snd_seq_t* seq = nullptr; // guarded by lock
 };
 } // namespace
 
@@ -35,13 +34,10 @@ void lookUpInTheSequencer (const std::function<void (snd_seq_t*)>& look)
     static Handle handle;
     const std::lock_guard<std::mutex> guard (handle.lock);
 
-    if (!handle.opened)
-    {
-        handle.opened = true;
-
-        if (snd_seq_open (&handle.seq, "default", SND_SEQ_OPEN_OUTPUT, SND_SEQ_NONBLOCK) < 0)
-            handle.seq = nullptr;
-    }
+    // Tried again at each look until it opens: a sequencer not there at the first look (its
+    // module loaded later) is not given up on for the rest of a station's day.
+    if (handle.seq == nullptr && snd_seq_open (&handle.seq, "default", SND_SEQ_OPEN_OUTPUT, SND_SEQ_NONBLOCK) < 0)
+        handle.seq = nullptr;
 
     look (handle.seq);
 }
